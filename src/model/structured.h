@@ -16,6 +16,8 @@ void append_structured(std::string& out, const AgentMessage& message);
 
 // Strict reader of exactly one message object (either shape of each block), JSON
 // whitespace around it, at most 127 open arrays and objects, skipped values included.
+// Unknown keys are skipped with their values (which must be well-formed JSON); any key given
+// twice in one object, known or not, is refused. Text that is not valid UTF-8 is refused.
 Result<AgentMessage, json::JsonError> read_structured(std::string_view text);
 
 }  // namespace tarvik

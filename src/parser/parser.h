@@ -10,15 +10,24 @@
 
 namespace tarvik {
 
+class LineCursor;
+
 class Parser {
  public:
-  // Reads every block of `text` (valid UTF-8) in order. Stops at the first error, dropping
-  // the messages read before it.
+  // Reads every block of `text` (valid UTF-8; any other bytes are read safely, though not
+  // meaningfully) in order. Stops at the first error, dropping the messages read before it.
+  // One pass with one line of look-ahead; only the values stored in messages are copied.
   Result<std::vector<AgentMessage>, ParseError> read_messages(std::string_view text);
 
+  // The schema read last, which data blocks are checked against; none before the first one.
   const std::optional<SchemaBlock>& current_schema() const noexcept { return current_schema_; }
 
  private:
+  // Dispatches on the trimmed `header` the cursor holds: runs a block reader and appends its
+  // message, or drops a line that opens no block.
+  std::optional<ParseError> read_block(std::string_view header, LineCursor& lines,
+                                       std::vector<AgentMessage>& messages);
+
   std::optional<SchemaBlock> current_schema_;
 };
 
