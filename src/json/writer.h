@@ -8,6 +8,8 @@
 
 namespace tarvik::json {
 
+// Compact: no whitespace; object members in the object's (ascending key) order. Any depth:
+// the writer does not recurse.
 void append_json(std::string& out, const Value& value);
 std::string write_json(const Value& value);
 
@@ -15,7 +17,9 @@ std::string write_json(const Value& value);
 void append_string(std::string& out, std::string_view text);
 void append_int(std::string& out, std::int64_t value);
 void append_uint(std::string& out, std::uint64_t value);
-// Shortest round-trip digits; positional for exponents -5..15, else d.ddde+x.
+// Shortest round-trip digits; positional for exponents -5..15 ("12.5", "3.0", "0.00001"),
+// else "1.5e-7", "1e+16"; zero as "0.0" and "-0.0". Callers turn non-finite values into null
+// before writing; one that arrives anyway is written as null, so the text stays JSON.
 void append_double(std::string& out, double value);
 
 }  // namespace tarvik::json
