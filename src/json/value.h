@@ -30,10 +30,11 @@ class Object {
   // Builds an object from members in any order; of a key given twice the last one stays.
   static Object from_members(std::vector<Member> members);
 
-  auto begin() const noexcept { return members_.begin(); }
-  auto end() const noexcept { return members_.end(); }
-  std::size_t size() const noexcept { return members_.size(); }
-  bool empty() const noexcept { return members_.empty(); }
+  // Defined below Value: clang instantiates these bodies at once, and they need Value whole.
+  std::vector<Member>::const_iterator begin() const noexcept;
+  std::vector<Member>::const_iterator end() const noexcept;
+  std::size_t size() const noexcept;
+  bool empty() const noexcept;
 
   bool operator==(const Object& other) const;
 
@@ -87,6 +88,15 @@ class Value {
  private:
   Storage v_;
 };
+
+inline std::vector<Object::Member>::const_iterator Object::begin() const noexcept {
+  return members_.begin();
+}
+inline std::vector<Object::Member>::const_iterator Object::end() const noexcept {
+  return members_.end();
+}
+inline std::size_t Object::size() const noexcept { return members_.size(); }
+inline bool Object::empty() const noexcept { return members_.empty(); }
 
 // Keys compare as unsigned bytes, so "@x" < "ID" < "id" and a prefix sorts first.
 inline bool key_less(std::string_view a, std::string_view b) noexcept { return a < b; }

@@ -1,0 +1,228 @@
+// The core against the C++ JSON peers on the same content (Google Benchmark).
+//
+// Every benchmark of one workload counts the same bytes: the size of the workload's notation
+// text, its content. So "bytes_per_second" of the notation reader on W1 and of RapidJSON on
+// J1 (the structured JSON of W1, as tarvik_parse writes it) compare the time each takes for
+// the same content. The counter "text_rate" is the rate in bytes of each one's own text.
+// bench/core_ratios.py reads the JSON output and prints the ratios against the goals.
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <simdjson.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "json/document.h"
+#include "json/reader.h"
+#include "json/writer.h"
+#include "model/structured.h"
+#include "parser/parser.h"
+#include "tarvik.h"
+#include "workloads.h"
+#include "writer/writer.h"
+
+namespace {
+
+using tarvik::AgentMessage;
+namespace json = tarvik::json;
+namespace workloads = tarvik::bench;
+
+// One workload in every form the benchmarks need, made once.
+struct Workload {
+  std::string notation;                // what the notation reader and tarvik_parse read
+  std::vector<AgentMessage> messages;  // what the writers write
+  std::string structured;              // J1, J2: the structured JSON of the messages
+  std::string document;                // W3 only: the document JSON that to_json gives
+  std::string source;                  // W3 only: the orders document from_json reads
+
+  static Workload from_notation(std::string text) {
+    Workload w;
+    w.notation = std::move(text);
+    w.messages = tarvik::Parser{}.read_messages(w.notation).value();
+    w.structured = tarvik::write_structured(w.messages);
+    return w;
+  }
+};
+
+const Workload& table() {
+  static const Workload w = Workload::from_notation(workloads::table_notation());
+  return w;
+}
+
+const Workload& table_wide() {
+  static const Workload w = Workload::from_notation(workloads::table_notation(100'000, true));
+  return w;
+}
+
+const Workload& chatter() {
+  static const Workload w = Workload::from_notation(workloads::chatter_notation());
+  return w;
+}
+
+// W3: the notation is what from_json makes of the orders document; the document JSON is
+// what to_json makes of that notation, the text the peers read and write.
+const Workload& orders() {
+  static const Workload w = [] {
+    const std::string input = workloads::orders_document();
+    std::string notation;
+    for (const AgentMessage& m : json::document_to_messages(json::read_json(input).value())) {
+      tarvik::append_message(notation, m);
+      notation += '\n';
+    }
+    Workload made = Workload::from_notation(std::move(notation));
+    made.source = input;
+    made.document = json::write_json(json::messages_to_document(made.messages));
+    return made;
+  }();
+  return w;
+}
+
+// Content bytes per iteration, and each one's own text as a second rate.
+void count_bytes(benchmark::State& state, const Workload& w, std::size_t own_text) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.notation.size()));
+  state.counters["text_rate"] = benchmark::Counter(
+      static_cast<double>(own_text) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+}
+
+// --- Readers -------------------------------------------------------------------------------
+
+void NotationReader(benchmark::State& state, const Workload& (*workload)()) {
+  const Workload& w = workload();
+  for (auto _ : state) {
+    auto messages = tarvik::Parser{}.read_messages(w.notation);
+    benchmark::DoNotOptimize(messages);
+  }
+  count_bytes(state, w, w.notation.size());
+}
+
+void RapidJsonDom(benchmark::State& state, const Workload& (*workload)(),
+                  const std::string Workload::*text) {
+  const Workload& w = workload();
+  for (auto _ : state) {
+    rapidjson::Document doc;
+    doc.Parse((w.*text).data(), (w.*text).size());
+    benchmark::DoNotOptimize(doc);
+    if (doc.HasParseError()) state.SkipWithError("RapidJSON refused the text");
+  }
+  count_bytes(state, w, (w.*text).size());
+}
+
+// simdjson's DOM parser, reused across iterations as simdjson intends.
+void SimdjsonDom(benchmark::State& state, const Workload& (*workload)()) {
+  const Workload& w = workload();
+  const simdjson::padded_string text(w.structured);
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::dom::element root;
+    if (parser.parse(text).get(root) != simdjson::SUCCESS) state.SkipWithError("simdjson refused");
+    benchmark::DoNotOptimize(root);
+  }
+  count_bytes(state, w, w.structured.size());
+}
+
+// --- Writers -------------------------------------------------------------------------------
+
+void NotationWriter(benchmark::State& state, const Workload& (*workload)()) {
+  const Workload& w = workload();
+  for (auto _ : state) {
+    std::string text;
+    for (const AgentMessage& m : w.messages) tarvik::append_message(text, m);
+    benchmark::DoNotOptimize(text);
+  }
+  count_bytes(state, w, w.notation.size());
+}
+
+void StructuredWriter(benchmark::State& state, const Workload& (*workload)()) {
+  const Workload& w = workload();
+  for (auto _ : state) {
+    std::string text = tarvik::write_structured(w.messages);
+    benchmark::DoNotOptimize(text);
+  }
+  count_bytes(state, w, w.structured.size());
+}
+
+void DocumentWriter(benchmark::State& state) {
+  const Workload& w = orders();
+  const json::Value document = json::read_json(w.document).value();
+  for (auto _ : state) {
+    std::string text = json::write_json(document);
+    benchmark::DoNotOptimize(text);
+  }
+  count_bytes(state, w, w.document.size());
+}
+
+void RapidJsonWriter(benchmark::State& state, const Workload& (*workload)(),
+                     const std::string Workload::*text) {
+  const Workload& w = workload();
+  rapidjson::Document doc;
+  doc.Parse((w.*text).data(), (w.*text).size());
+  for (auto _ : state) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    doc.Accept(writer);
+    benchmark::DoNotOptimize(buffer.GetString());
+  }
+  count_bytes(state, w, (w.*text).size());
+}
+
+// --- The C library, end to end -------------------------------------------------------------
+
+void CLibrary(benchmark::State& state, const Workload& (*workload)(), char* (*run)(const char*),
+              const std::string Workload::*input) {
+  const Workload& w = workload();
+  for (auto _ : state) {
+    char* out = run((w.*input).c_str());
+    if (out == nullptr) state.SkipWithError("the export returned null");
+    benchmark::DoNotOptimize(out);
+    tarvik_free_string(out);
+  }
+  count_bytes(state, w, (w.*input).size());
+}
+
+void DocumentRead(benchmark::State& state) {
+  const Workload& w = orders();
+  for (auto _ : state) {
+    auto document = json::read_json(w.document);
+    benchmark::DoNotOptimize(document);
+  }
+  count_bytes(state, w, w.document.size());
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(NotationReader, W1, table)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NotationReader, W1u, table_wide)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RapidJsonDom, J1, table, &Workload::structured)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SimdjsonDom, J1, table)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NotationReader, W2, chatter)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RapidJsonDom, J2, chatter, &Workload::structured)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SimdjsonDom, J2, chatter)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(NotationWriter, W1, table)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StructuredWriter, J1, table)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RapidJsonWriter, J1, table, &Workload::structured)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NotationWriter, W2, chatter)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StructuredWriter, J2, chatter)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RapidJsonWriter, J2, chatter, &Workload::structured)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentWriter)->Name("DocumentWriter/W3")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RapidJsonWriter, W3, orders, &Workload::document)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentRead)->Name("DocumentReader/W3")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RapidJsonDom, W3, orders, &Workload::document)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(CLibrary, tarvik_parse/W1, table, tarvik_parse, &Workload::notation)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CLibrary, tarvik_parse/W2, chatter, tarvik_parse, &Workload::notation)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CLibrary, tarvik_to_json/W3, orders, tarvik_to_json, &Workload::notation)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CLibrary, tarvik_from_json/W3, orders, tarvik_from_json, &Workload::source)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

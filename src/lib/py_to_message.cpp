@@ -1,0 +1,409 @@
+#include "lib/py_to_message.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/py_objects.h"
+
+namespace tarvik::py {
+namespace {
+
+// Every reader below has the shape bool(const ModuleState&, PyObject*, T& out): true with
+// `out` filled, or false with the Python error set.
+
+constexpr const char* kKindVariants =
+    "expected one of `Schema`, `Data`, `Functions`, `Call`, `Result`";
+constexpr const char* kTypeVariants = "expected one of `Int`, `Str`, `Float`, `Any`, `Reference`";
+constexpr const char* kStatusVariants = "expected `Success` or `Error`";
+
+// ---- scalars ----
+
+bool read_string(const ModuleState&, PyObject* obj, std::string& out) {
+  if (!PyUnicode_Check(obj)) return fail_unexpected_type(obj, "str");
+  auto text = utf8_view(obj);
+  if (!text) return false;
+  out.assign(*text);
+  return true;
+}
+
+bool read_optional_string(const ModuleState& state, PyObject* obj,
+                          std::optional<std::string>& out) {
+  if (obj == Py_None) {
+    out.reset();
+    return true;
+  }
+  if (!PyUnicode_Check(obj)) return fail_unexpected_type(obj, "str or None");
+  return read_string(state, obj, out.emplace());
+}
+
+// A bool is an int to Python, but never a sensible id.
+bool read_id(const ModuleState&, PyObject* obj, std::int32_t& out) {
+  if (!PyLong_Check(obj) || PyBool_Check(obj)) return fail_unexpected_type(obj, "int");
+  int overflow = 0;
+  const long long value = PyLong_AsLongLongAndOverflow(obj, &overflow);
+  if (value == -1 && PyErr_Occurred()) return false;
+  if (overflow != 0 || value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max()) {
+    PyErr_Format(PyExc_ValueError, "id out of range: %S is not a signed 32-bit integer", obj);
+    return false;
+  }
+  out = static_cast<std::int32_t>(value);
+  return true;
+}
+
+// Any object's truth value, as Python's `bool(obj)` gives it.
+bool read_flag(const ModuleState&, PyObject* obj, bool& out) {
+  const int truth = PyObject_IsTrue(obj);
+  if (truth < 0) return false;
+  out = truth == 1;
+  return true;
+}
+
+// ---- lists and pairs ----
+
+template <class T, class Read>
+bool read_list(const ModuleState& state, PyObject* obj, std::vector<T>& out, Read read) {
+  if (!is_set(obj)) {
+    const int sequence = is_sequence(state, obj);
+    if (sequence < 0) return false;
+    if (sequence == 0) return fail_unexpected_type(obj, "a sequence");
+  }
+  out.clear();
+  return for_each_item(obj, [&](PyObject* item) {
+    T value{};
+    if (!read(state, item, value)) return false;
+    out.push_back(std::move(value));
+    return true;
+  });
+}
+
+// An argument or a reference payload: a sequence of exactly two str.
+bool read_pair(const ModuleState& state, PyObject* obj, std::pair<std::string, std::string>& out) {
+  const int sequence = is_sequence(state, obj);
+  if (sequence < 0) return false;
+  if (sequence == 0) return fail_unexpected_type(obj, "a sequence of length 2");
+  const Py_ssize_t size = PyObject_Size(obj);
+  if (size < 0) return false;
+  if (size != 2) {
+    PyErr_Format(PyExc_ValueError, "expected sequence of length 2, got %zd", size);
+    return false;
+  }
+  PyRef first = PyRef::steal(PySequence_GetItem(obj, 0));
+  if (!first || !read_string(state, first.get(), out.first)) return false;
+  PyRef second = PyRef::steal(PySequence_GetItem(obj, 1));
+  return second && read_string(state, second.get(), out.second);
+}
+
+bool read_record(const ModuleState& state, PyObject* obj, Record& out) {
+  return read_list(state, obj, out, read_string);
+}
+
+// ---- mappings ----
+
+bool check_str_keys(PyObject* mapping) {
+  return for_each_entry(mapping, [](PyObject* key, PyObject*) {
+    return PyUnicode_Check(key) || fail_value("dict keys must have type str");
+  });
+}
+
+// A block, field, definition or parameter: a mapping whose keys are all str.
+bool open_object(const ModuleState& state, PyObject* obj) {
+  const int mapping = is_mapping(state, obj);
+  if (mapping < 0) return false;
+  if (mapping == 0) return fail_unexpected_type(obj, "a mapping");
+  return check_str_keys(obj);
+}
+
+// 1 with `out` set, 0 when the key is absent, -1 with the Python error set.
+int lookup(PyObject* mapping, PyObject* key, PyRef& out) {
+  PyObject* raw = nullptr;
+  const int found = PyMapping_GetOptionalItem(mapping, key, &raw);
+  out = PyRef::steal(raw);
+  return found;
+}
+
+template <class T, class Read>
+bool read_field(const ModuleState& state, PyObject* mapping, Name key, T& out, Read read) {
+  PyRef item;
+  const int found = lookup(mapping, state.name(key), item);
+  if (found < 0) return false;
+  if (found == 0) {
+    PyErr_Format(PyExc_ValueError, "missing field `%U`", state.name(key));
+    return false;
+  }
+  return read(state, item.get(), out);
+}
+
+// `schema_label` and `error_message`: a missing key means absent, like None.
+bool read_optional_field(const ModuleState& state, PyObject* mapping, Name key,
+                         std::optional<std::string>& out) {
+  PyRef item;
+  const int found = lookup(mapping, state.name(key), item);
+  if (found < 0) return false;
+  if (found == 0) {
+    out.reset();
+    return true;
+  }
+  return read_optional_string(state, item.get(), out);
+}
+
+// ---- tagged unions: kinds, column types, statuses ----
+
+bool names_equal(const ModuleState& state, PyObject* text, Name name) {
+  PyObject* expected = state.name(name);
+  return text == expected || PyUnicode_Compare(text, expected) == 0;
+}
+
+// The first of `candidates` that `text` (a str) spells.
+template <std::size_t N>
+std::optional<Name> match_name(const ModuleState& state, PyObject* text,
+                               const Name (&candidates)[N]) {
+  for (Name candidate : candidates) {
+    if (names_equal(state, text, candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+bool fail_unknown_variant(PyObject* text, const char* expected) {
+  PyErr_Format(PyExc_ValueError, "unknown variant `%U`, %s", text, expected);
+  return false;
+}
+
+bool fail_not_enum() { return fail_value("expected either a str or dict for enum"); }
+
+// The one key of a tagged-union mapping, checked to be a str; null with the error set.
+PyRef single_key(PyObject* mapping) {
+  const Py_ssize_t size = PyObject_Size(mapping);
+  if (size < 0) return {};
+  PyRef key;
+  if (size == 1) {
+    for_each_entry(mapping, [&](PyObject* k, PyObject*) {
+      key = PyRef::borrow(k);
+      return false;  // the first entry is all we need
+    });
+    if (PyErr_Occurred()) return {};
+  }
+  if (!key) {
+    fail_value("expected tagged enum dict to have exactly 1 key");
+    return {};
+  }
+  if (!PyUnicode_Check(key.get())) {
+    fail_value("dict keys must have type str");
+    return {};
+  }
+  return key;
+}
+
+// What a tagged-union value is: a bare name, a one-key mapping, or something else.
+enum class EnumShape { Name, Mapping, Other, Failed };
+
+EnumShape enum_shape(const ModuleState& state, PyObject* obj) {
+  if (PyUnicode_Check(obj)) return EnumShape::Name;
+  const int mapping = is_mapping(state, obj);
+  if (mapping < 0) return EnumShape::Failed;
+  return mapping == 1 ? EnumShape::Mapping : EnumShape::Other;
+}
+
+constexpr Name kScalarTypes[] = {Name::Int, Name::Str, Name::Float, Name::Any};
+constexpr Name kStatuses[] = {Name::Success, Name::Error};
+constexpr Name kKinds[] = {Name::Schema, Name::Data, Name::Functions, Name::Call, Name::Result};
+
+DslType scalar_type(Name name) {
+  switch (name) {
+    case Name::Int: return dsl::Int{};
+    case Name::Str: return dsl::Str{};
+    case Name::Float: return dsl::Float{};
+    default: return dsl::Any{};
+  }
+}
+
+bool read_reference(const ModuleState& state, PyObject* mapping, PyObject* key, DslType& out) {
+  PyRef payload;
+  const int found = lookup(mapping, key, payload);
+  if (found < 0) return false;
+  if (found == 0) return fail_value("expected tagged enum dict to have exactly 1 key");
+  std::pair<std::string, std::string> names;
+  if (!read_pair(state, payload.get(), names)) return false;
+  out = dsl::Reference{std::move(names.first), std::move(names.second)};
+  return true;
+}
+
+bool read_type_name(const ModuleState& state, PyObject* text, DslType& out) {
+  if (auto scalar = match_name(state, text, kScalarTypes)) {
+    out = scalar_type(*scalar);
+    return true;
+  }
+  if (names_equal(state, text, Name::Reference)) {
+    return fail_value("invalid type: unit variant, expected tuple variant");
+  }
+  return fail_unknown_variant(text, kTypeVariants);
+}
+
+// {"Int": anything} is Int; {"Reference": (label, field)} a reference.
+bool read_type_mapping(const ModuleState& state, PyObject* mapping, DslType& out) {
+  PyRef key = single_key(mapping);
+  if (!key) return false;
+  if (auto scalar = match_name(state, key.get(), kScalarTypes)) {
+    out = scalar_type(*scalar);
+    return true;
+  }
+  if (names_equal(state, key.get(), Name::Reference)) {
+    return read_reference(state, mapping, key.get(), out);
+  }
+  return fail_unknown_variant(key.get(), kTypeVariants);
+}
+
+bool read_type(const ModuleState& state, PyObject* obj, DslType& out) {
+  switch (enum_shape(state, obj)) {
+    case EnumShape::Name: return read_type_name(state, obj, out);
+    case EnumShape::Mapping: return read_type_mapping(state, obj, out);
+    case EnumShape::Other: return fail_not_enum();
+    case EnumShape::Failed: return false;
+  }
+  return false;
+}
+
+// "Success" or {"Success": anything}; likewise "Error".
+bool read_status(const ModuleState& state, PyObject* obj, ResultStatus& out) {
+  PyRef name;
+  switch (enum_shape(state, obj)) {
+    case EnumShape::Name: name = PyRef::borrow(obj); break;
+    case EnumShape::Mapping: name = single_key(obj); break;
+    case EnumShape::Other: return fail_not_enum();
+    case EnumShape::Failed: return false;
+  }
+  if (!name) return false;
+  auto status = match_name(state, name.get(), kStatuses);
+  if (!status) return fail_unknown_variant(name.get(), kStatusVariants);
+  out = *status == Name::Error ? ResultStatus::Error : ResultStatus::Success;
+  return true;
+}
+
+// ---- blocks ----
+
+bool read_schema_field(const ModuleState& state, PyObject* obj, SchemaField& out) {
+  return open_object(state, obj) && read_field(state, obj, Name::name, out.name, read_string) &&
+         read_field(state, obj, Name::field_type, out.field_type, read_type);
+}
+
+bool read_param(const ModuleState& state, PyObject* obj, FunctionParam& out) {
+  return open_object(state, obj) && read_field(state, obj, Name::name, out.name, read_string) &&
+         read_field(state, obj, Name::param_type, out.param_type, read_type) &&
+         read_field(state, obj, Name::required, out.required, read_flag);
+}
+
+bool read_params(const ModuleState& state, PyObject* obj, std::vector<FunctionParam>& out) {
+  return read_list(state, obj, out, read_param);
+}
+
+bool read_records(const ModuleState& state, PyObject* obj, std::vector<Record>& out) {
+  return read_list(state, obj, out, read_record);
+}
+
+bool read_function(const ModuleState& state, PyObject* obj, FunctionDef& out) {
+  return open_object(state, obj) && read_field(state, obj, Name::name, out.name, read_string) &&
+         read_field(state, obj, Name::description, out.description, read_string) &&
+         read_field(state, obj, Name::inputs, out.inputs, read_params) &&
+         read_field(state, obj, Name::outputs, out.outputs, read_params);
+}
+
+bool read_schema_block(const ModuleState& state, PyObject* obj, SchemaBlock& out) {
+  return open_object(state, obj) && read_field(state, obj, Name::id, out.id, read_id) &&
+         read_field(state, obj, Name::label, out.label, read_string) &&
+         read_field(state, obj, Name::fields, out.fields,
+                    [](const ModuleState& s, PyObject* o, std::vector<SchemaField>& fields) {
+                      return read_list(s, o, fields, read_schema_field);
+                    });
+}
+
+bool read_data_block(const ModuleState& state, PyObject* obj, DataBlock& out) {
+  return open_object(state, obj) &&
+         read_optional_field(state, obj, Name::schema_label, out.schema_label) &&
+         read_field(state, obj, Name::records, out.records, read_records);
+}
+
+bool read_functions_block(const ModuleState& state, PyObject* obj, FunctionsBlock& out) {
+  return open_object(state, obj) &&
+         read_field(state, obj, Name::functions, out.functions,
+                    [](const ModuleState& s, PyObject* o, std::vector<FunctionDef>& functions) {
+                      return read_list(s, o, functions, read_function);
+                    });
+}
+
+bool read_call_block(const ModuleState& state, PyObject* obj, CallBlock& out) {
+  return open_object(state, obj) &&
+         read_field(state, obj, Name::function_name, out.function_name, read_string) &&
+         read_field(state, obj, Name::arguments, out.arguments,
+                    [](const ModuleState& s, PyObject* o, auto& arguments) {
+                      return read_list(s, o, arguments, read_pair);
+                    });
+}
+
+bool read_result_block(const ModuleState& state, PyObject* obj, ResultBlock& out) {
+  return open_object(state, obj) &&
+         read_field(state, obj, Name::output_schema, out.output_schema, read_params) &&
+         read_field(state, obj, Name::records, out.records, read_records) &&
+         read_field(state, obj, Name::status, out.status, read_status) &&
+         read_optional_field(state, obj, Name::error_message, out.error_message);
+}
+
+template <class Block, class Read>
+std::optional<AgentMessage> read_block(const ModuleState& state, PyObject* obj, Read read) {
+  Block block;
+  if (!read(state, obj, block)) return std::nullopt;
+  return AgentMessage(std::move(block));
+}
+
+std::optional<AgentMessage> read_kind(const ModuleState& state, Name kind, PyObject* block) {
+  switch (kind) {
+    case Name::Schema: return read_block<SchemaBlock>(state, block, read_schema_block);
+    case Name::Data: return read_block<DataBlock>(state, block, read_data_block);
+    case Name::Functions: return read_block<FunctionsBlock>(state, block, read_functions_block);
+    case Name::Call: return read_block<CallBlock>(state, block, read_call_block);
+    default: return read_block<ResultBlock>(state, block, read_result_block);
+  }
+}
+
+// A bare kind name carries no block, so it is refused even when it names a kind.
+std::optional<AgentMessage> refuse_bare_kind(const ModuleState& state, PyObject* text) {
+  if (match_name(state, text, kKinds)) {
+    fail_value("invalid type: unit variant, expected newtype variant");
+  } else {
+    fail_unknown_variant(text, kKindVariants);
+  }
+  return std::nullopt;
+}
+
+std::optional<AgentMessage> read_tagged_message(const ModuleState& state, PyObject* mapping) {
+  PyRef key = single_key(mapping);
+  if (!key) return std::nullopt;
+  auto kind = match_name(state, key.get(), kKinds);
+  if (!kind) {
+    fail_unknown_variant(key.get(), kKindVariants);
+    return std::nullopt;
+  }
+  PyRef block;
+  const int found = lookup(mapping, key.get(), block);
+  if (found <= 0) {
+    if (found == 0) fail_value("expected tagged enum dict to have exactly 1 key");
+    return std::nullopt;
+  }
+  return read_kind(state, *kind, block.get());
+}
+
+}  // namespace
+
+std::optional<AgentMessage> message_from_py(const ModuleState& state, PyObject* obj) {
+  switch (enum_shape(state, obj)) {
+    case EnumShape::Name: return refuse_bare_kind(state, obj);
+    case EnumShape::Mapping: return read_tagged_message(state, obj);
+    case EnumShape::Other: fail_not_enum(); return std::nullopt;
+    case EnumShape::Failed: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarvik::py
