@@ -192,12 +192,33 @@ void DocumentRead(benchmark::State& state) {
   count_bytes(state, w, w.document.size());
 }
 
+// The two directions of the document mapping alone, without reading or writing text.
+void MessagesToDocument(benchmark::State& state) {
+  const Workload& w = orders();
+  for (auto _ : state) {
+    json::Value document = json::messages_to_document(w.messages);
+    benchmark::DoNotOptimize(document);
+  }
+  count_bytes(state, w, w.document.size());
+}
+
+void DocumentToMessages(benchmark::State& state) {
+  const Workload& w = orders();
+  const json::Value document = json::read_json(w.source).value();
+  for (auto _ : state) {
+    std::vector<AgentMessage> messages = json::document_to_messages(document);
+    benchmark::DoNotOptimize(messages);
+  }
+  count_bytes(state, w, w.source.size());
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(NotationReader, W1, table)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(NotationReader, W1u, table_wide)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RapidJsonDom, J1, table, &Workload::structured)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SimdjsonDom, J1, table)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NotationReader, W3, orders)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(NotationReader, W2, chatter)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RapidJsonDom, J2, chatter, &Workload::structured)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SimdjsonDom, J2, chatter)->Unit(benchmark::kMillisecond);
@@ -215,6 +236,9 @@ BENCHMARK_CAPTURE(RapidJsonWriter, W3, orders, &Workload::document)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentRead)->Name("DocumentReader/W3")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RapidJsonDom, W3, orders, &Workload::document)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(MessagesToDocument)->Name("MessagesToDocument/W3")->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentToMessages)->Name("DocumentToMessages/W3")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(CLibrary, tarvik_parse/W1, table, tarvik_parse, &Workload::notation)
     ->Unit(benchmark::kMillisecond);

@@ -8,6 +8,8 @@
 // result column required = false, splits at every "|" and line end, trims and turns "_" into
 // the empty value, and ends a block at a line beginning with "[". So for messages that came
 // from the reader nothing is normalised and the messages must compare equal as they stand.
+// (A function name that begins like a block header, "DATA]x" from the line "[[DATA]x]", is one
+// the reader does make; the writer gives its name line one more "[" so it reads back.)
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "json/document.h"
-#include "lib/message_to_py.h"
+#include "lib/notation_to_py.h"
 #include "lib/py_objects.h"
 #include "lib/py_to_message.h"
 #include "lib/py_to_value.h"
@@ -41,15 +41,13 @@ std::optional<std::vector<AgentMessage>> read_notation(std::string_view text) {
 PyObject* parse(const ModuleState& state, PyObject* input) {
   auto text = notation_text("parse", input);
   if (!text) return nullptr;
-  auto messages = read_notation(*text);
-  if (!messages) return nullptr;
-  return messages_to_py(state, *messages).release();
+  return notation_to_py(state, *text).release();
 }
 
 PyObject* serialize(const ModuleState& state, PyObject* input) {
-  auto message = message_from_py(state, input);
-  if (!message) return nullptr;
-  return str_from(write_message(*message)).release();
+  auto text = notation_from_py(state, input);
+  if (!text) return nullptr;
+  return str_from(*text).release();
 }
 
 PyObject* to_json(const ModuleState&, PyObject* input) {

@@ -2,13 +2,6 @@
 
 namespace tarvik::py {
 
-std::optional<std::string_view> utf8_view(PyObject* str) noexcept {
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(str, &size);
-  if (data == nullptr) return std::nullopt;
-  return std::string_view(data, static_cast<std::size_t>(size));
-}
-
 int is_mapping(const ModuleState& state, PyObject* obj) noexcept {
   if (PyDict_Check(obj)) return 1;
   return PyObject_IsInstance(obj, state.mapping_abc);

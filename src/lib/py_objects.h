@@ -9,8 +9,13 @@
 namespace tarvik::py {
 
 // The UTF-8 text of a str (subclasses included), valid while the object lives; nullopt with
-// UnicodeEncodeError set for a lone surrogate.
-std::optional<std::string_view> utf8_view(PyObject* str) noexcept;
+// UnicodeEncodeError set for a lone surrogate. Inline: it is called for every value.
+inline std::optional<std::string_view> utf8_view(PyObject* str) noexcept {
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(str, &size);
+  if (data == nullptr) return std::nullopt;
+  return std::string_view(data, static_cast<std::size_t>(size));
+}
 
 // 1 yes, 0 no, -1 error. A dict or anything registered as collections.abc.Mapping.
 int is_mapping(const ModuleState& state, PyObject* obj) noexcept;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/py_objects.h"
+#include "writer/writer.h"
 
 namespace tarvik::py {
 namespace {
@@ -21,9 +22,18 @@ constexpr const char* kStatusVariants = "expected `Success` or `Error`";
 
 // ---- scalars ----
 
+// The text of a str, valid while `obj` lives. The exact type is tested first: the general
+// test is a call under the limited API.
+std::optional<std::string_view> string_view_of(PyObject* obj) {
+  if (!PyUnicode_CheckExact(obj) && !PyUnicode_Check(obj)) {
+    fail_unexpected_type(obj, "str");
+    return std::nullopt;
+  }
+  return utf8_view(obj);
+}
+
 bool read_string(const ModuleState&, PyObject* obj, std::string& out) {
-  if (!PyUnicode_Check(obj)) return fail_unexpected_type(obj, "str");
-  auto text = utf8_view(obj);
+  auto text = string_view_of(obj);
   if (!text) return false;
   out.assign(*text);
   return true;
@@ -64,15 +74,21 @@ bool read_flag(const ModuleState&, PyObject* obj, bool& out) {
 
 // ---- lists and pairs ----
 
-template <class T, class Read>
-bool read_list(const ModuleState& state, PyObject* obj, std::vector<T>& out, Read read) {
+// Calls visit(item) for each item of a list: any sequence, or a set.
+template <class Visit>
+bool read_items(const ModuleState& state, PyObject* obj, Visit&& visit) {
   if (!is_set(obj)) {
     const int sequence = is_sequence(state, obj);
     if (sequence < 0) return false;
     if (sequence == 0) return fail_unexpected_type(obj, "a sequence");
   }
+  return for_each_item(obj, visit);
+}
+
+template <class T, class Read>
+bool read_list(const ModuleState& state, PyObject* obj, std::vector<T>& out, Read read) {
   out.clear();
-  return for_each_item(obj, [&](PyObject* item) {
+  return read_items(state, obj, [&](PyObject* item) {
     T value{};
     if (!read(state, item, value)) return false;
     out.push_back(std::move(value));
@@ -104,9 +120,21 @@ bool read_record(const ModuleState& state, PyObject* obj, Record& out) {
 // ---- mappings ----
 
 bool check_str_keys(PyObject* mapping) {
-  return for_each_entry(mapping, [](PyObject* key, PyObject*) {
-    return PyUnicode_Check(key) || fail_value("dict keys must have type str");
-  });
+  auto is_str = [](PyObject* key) {
+    return PyUnicode_CheckExact(key) || PyUnicode_Check(key) ||
+           fail_value("dict keys must have type str");
+  };
+  if (PyDict_CheckExact(mapping)) {
+    // Looking at the keys runs no Python code, so they may be borrowed.
+    Py_ssize_t position = 0;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    while (PyDict_Next(mapping, &position, &key, &value)) {
+      if (!is_str(key)) return false;
+    }
+    return true;
+  }
+  return for_each_entry(mapping, [&](PyObject* key, PyObject*) { return is_str(key); });
 }
 
 // A block, field, definition or parameter: a mapping whose keys are all str.
@@ -120,7 +148,8 @@ bool open_object(const ModuleState& state, PyObject* obj) {
 // 1 with `out` set, 0 when the key is absent, -1 with the Python error set.
 int lookup(PyObject* mapping, PyObject* key, PyRef& out) {
   PyObject* raw = nullptr;
-  const int found = PyMapping_GetOptionalItem(mapping, key, &raw);
+  const int found = PyDict_CheckExact(mapping) ? PyDict_GetItemRef(mapping, key, &raw)
+                                              : PyMapping_GetOptionalItem(mapping, key, &raw);
   out = PyRef::steal(raw);
   return found;
 }
@@ -157,10 +186,14 @@ bool names_equal(const ModuleState& state, PyObject* text, Name name) {
   return text == expected || PyUnicode_Compare(text, expected) == 0;
 }
 
-// The first of `candidates` that `text` (a str) spells.
+// The first of `candidates` that `text` (a str) spells. Texts that come from parse are the
+// module's own name objects, found by identity before any text is compared.
 template <std::size_t N>
 std::optional<Name> match_name(const ModuleState& state, PyObject* text,
                                const Name (&candidates)[N]) {
+  for (Name candidate : candidates) {
+    if (text == state.name(candidate)) return candidate;
+  }
   for (Name candidate : candidates) {
     if (names_equal(state, text, candidate)) return candidate;
   }
@@ -377,7 +410,8 @@ std::optional<AgentMessage> refuse_bare_kind(const ModuleState& state, PyObject*
   return std::nullopt;
 }
 
-std::optional<AgentMessage> read_tagged_message(const ModuleState& state, PyObject* mapping) {
+// The kind of a message mapping and its block (a new reference); nullopt with the error set.
+std::optional<std::pair<Name, PyRef>> tagged_block(const ModuleState& state, PyObject* mapping) {
   PyRef key = single_key(mapping);
   if (!key) return std::nullopt;
   auto kind = match_name(state, key.get(), kKinds);
@@ -391,15 +425,191 @@ std::optional<AgentMessage> read_tagged_message(const ModuleState& state, PyObje
     if (found == 0) fail_value("expected tagged enum dict to have exactly 1 key");
     return std::nullopt;
   }
-  return read_kind(state, *kind, block.get());
+  return std::make_pair(*kind, std::move(block));
+}
+
+// ---- straight to notation text ----
+//
+// Data, call and result messages: the same checks in the same order as the readers above,
+// each piece written as soon as it is checked. On a failure the text is dropped.
+
+// The values of a list or tuple record, written as they are read. Reading them runs no
+// Python code (only str objects are looked at), so the items may be borrowed.
+template <class ItemAt>
+bool write_values(PyObject* record, Py_ssize_t size, ItemAt item_at, RecordLine& line) {
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    PyObject* item = item_at(record, i);
+    Py_ssize_t length = 0;
+    const char* data = nullptr;
+    if (PyUnicode_CheckExact(item) || PyUnicode_Check(item)) {
+      data = PyUnicode_AsUTF8AndSize(item, &length);
+      if (data == nullptr) return false;
+    } else {
+      return fail_unexpected_type(item, "str");
+    }
+    line.add(std::string_view(data, static_cast<std::size_t>(length)));
+  }
+  return true;
+}
+
+// The values of one record as one line; a record that is not a list or tuple goes the
+// general way.
+bool write_record(const ModuleState& state, PyObject* record, TextAppender& text) {
+  RecordLine line(text);
+  bool written = false;
+  if (PyList_CheckExact(record)) {
+    written = write_values(record, PyList_Size(record), PyList_GetItem, line);
+  } else if (PyTuple_CheckExact(record)) {
+    written = write_values(record, PyTuple_Size(record), PyTuple_GetItem, line);
+  } else {
+    written = read_items(state, record, [&](PyObject* item) {
+      auto value = string_view_of(item);
+      if (!value) return false;
+      line.add(*value);
+      return true;
+    });
+  }
+  if (!written) return false;
+  line.end();
+  return true;
+}
+
+// Records are much alike: once the first is written, room for as many more of its length
+// (and an eighth over) saves regrowing the text, and touching fresh memory, again and again.
+bool write_records(const ModuleState& state, PyObject* records, std::string& out) {
+  TextAppender text(out);
+  const std::size_t start = text.size();
+  const Py_ssize_t count = PyList_CheckExact(records) ? PyList_Size(records) : 0;
+  bool first = true;
+  auto write = [&](PyObject* record) {
+    if (!write_record(state, record, text)) return false;
+    if (first && count > 1) {
+      const std::size_t line = text.size() - start;
+      text.expect(line * static_cast<std::size_t>(count - 1) / 8 * 9);
+    }
+    first = false;
+    return true;
+  };
+  if (!PyList_CheckExact(records)) return read_items(state, records, write);
+  // As for_each_item: each record owned while it is written (writing one that is not a list
+  // may run Python code).
+  for (Py_ssize_t i = 0; i < PyList_Size(records); ++i) {
+    PyRef record = PyRef::steal(PyList_GetItemRef(records, i));
+    if (!record || !write(record.get())) return false;
+  }
+  return true;
+}
+
+// Calls write(value) with the value of the required member `key`.
+template <class Write>
+bool write_field(const ModuleState& state, PyObject* mapping, Name key, Write&& write) {
+  PyRef item;
+  const int found = lookup(mapping, state.name(key), item);
+  if (found < 0) return false;
+  if (found == 0) {
+    PyErr_Format(PyExc_ValueError, "missing field `%U`", state.name(key));
+    return false;
+  }
+  return write(item.get());
+}
+
+bool write_data_block(const ModuleState& state, PyObject* obj, std::string& text) {
+  std::optional<std::string> label;  // checked, never written
+  if (!open_object(state, obj) || !read_optional_field(state, obj, Name::schema_label, label)) {
+    return false;
+  }
+  append_data_header(text);
+  return write_field(state, obj, Name::records,
+                     [&](PyObject* records) { return write_records(state, records, text); });
+}
+
+// One argument line. A tuple or list of two items is read without running Python code, so
+// its texts are used where they are; anything else is read as read_pair reads it.
+bool write_argument(const ModuleState& state, PyObject* pair, std::string& text) {
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  if (PyTuple_CheckExact(pair) && PyTuple_Size(pair) == 2) {
+    key = PyTuple_GetItem(pair, 0);
+    value = PyTuple_GetItem(pair, 1);
+  } else if (PyList_CheckExact(pair) && PyList_Size(pair) == 2) {
+    key = PyList_GetItem(pair, 0);
+    value = PyList_GetItem(pair, 1);
+  } else {
+    std::pair<std::string, std::string> argument;
+    if (!read_pair(state, pair, argument)) return false;
+    append_argument(text, argument.first, argument.second);
+    return true;
+  }
+  const auto key_text = string_view_of(key);
+  if (!key_text) return false;
+  const auto value_text = string_view_of(value);
+  if (!value_text) return false;
+  append_argument(text, *key_text, *value_text);
+  return true;
+}
+
+bool write_call_block(const ModuleState& state, PyObject* obj, std::string& text) {
+  std::string function_name;
+  if (!open_object(state, obj) ||
+      !read_field(state, obj, Name::function_name, function_name, read_string)) {
+    return false;
+  }
+  append_call_header(text, function_name);
+  return write_field(state, obj, Name::arguments, [&](PyObject* arguments) {
+    return read_items(state, arguments,
+                      [&](PyObject* item) { return write_argument(state, item, text); });
+  });
+}
+
+bool write_result_block(const ModuleState& state, PyObject* obj, std::string& text) {
+  std::vector<FunctionParam> output_schema;
+  if (!open_object(state, obj) ||
+      !read_field(state, obj, Name::output_schema, output_schema, read_params)) {
+    return false;
+  }
+  append_result_header(text, output_schema);
+  if (!write_field(state, obj, Name::records,
+                   [&](PyObject* records) { return write_records(state, records, text); })) {
+    return false;
+  }
+  ResultStatus status = ResultStatus::Success;
+  std::optional<std::string> error_message;
+  if (!read_field(state, obj, Name::status, status, read_status) ||
+      !read_optional_field(state, obj, Name::error_message, error_message)) {
+    return false;
+  }
+  append_result_end(text, status, error_message);
+  return true;
+}
+
+std::optional<std::string> write_kind(const ModuleState& state, Name kind, PyObject* block) {
+  std::string text;
+  bool written = false;
+  switch (kind) {
+    case Name::Data: written = write_data_block(state, block, text); break;
+    case Name::Call: written = write_call_block(state, block, text); break;
+    case Name::Result: written = write_result_block(state, block, text); break;
+    default: {
+      // Schemas and catalogues are small: through the model and the writer.
+      std::optional<AgentMessage> message = read_kind(state, kind, block);
+      if (!message) return std::nullopt;
+      return write_message(*message);
+    }
+  }
+  if (!written) return std::nullopt;
+  return text;
 }
 
 }  // namespace
 
-std::optional<AgentMessage> message_from_py(const ModuleState& state, PyObject* obj) {
+std::optional<std::string> notation_from_py(const ModuleState& state, PyObject* obj) {
   switch (enum_shape(state, obj)) {
-    case EnumShape::Name: return refuse_bare_kind(state, obj);
-    case EnumShape::Mapping: return read_tagged_message(state, obj);
+    case EnumShape::Name: refuse_bare_kind(state, obj); return std::nullopt;
+    case EnumShape::Mapping: {
+      auto tagged = tagged_block(state, obj);
+      if (!tagged) return std::nullopt;
+      return write_kind(state, tagged->first, tagged->second.get());
+    }
     case EnumShape::Other: fail_not_enum(); return std::nullopt;
     case EnumShape::Failed: return std::nullopt;
   }

@@ -1,7 +1,8 @@
 // Call block: "[CALL]", "[function name]" and argument lines "key:value" up to a blank line,
 // a line beginning with "[" or the end of the input.
-#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "parser/blocks.h"
 #include "parser/trim.h"
@@ -9,25 +10,26 @@
 namespace tarvik {
 namespace {
 
-Result<std::string, ParseError> read_function_name(LineCursor& lines) {
+Result<std::string_view, ParseError> read_function_name(LineCursor& lines) {
   const std::optional<std::string_view> line = lines.next_line();
   if (!line) return ParseError::unexpected_end();
   const std::string_view text = trim(*line);
   if (text.empty() || !text.starts_with('[') || !text.ends_with(']')) {
     return ParseError::malformed(LineFault::ExpectedFunctionName, text);
   }
-  return std::string(strip_brackets(text));
+  return strip_brackets(text);
 }
 
 }  // namespace
 
-Result<CallBlock, ParseError> read_call_block(LineCursor& lines) {
+std::optional<ParseError> read_call_block(LineCursor& lines, ReaderBuffers& buffers,
+                                          MessageSink& sink) {
   lines.consume();
-  CallBlock call;
-  Result<std::string, ParseError> name = read_function_name(lines);
+  Result<std::string_view, ParseError> name = read_function_name(lines);
   if (!name) return std::move(name).error();
-  call.function_name = std::move(name).value();
 
+  std::vector<MessageSink::Argument>& arguments = buffers.arguments;
+  arguments.clear();
   while (const std::optional<std::string_view> line = lines.peek()) {
     const std::string_view text = trim(*line);
     if (text.empty() || text.front() == '[') break;
@@ -36,10 +38,11 @@ Result<CallBlock, ParseError> read_call_block(LineCursor& lines) {
     if (colon == std::string_view::npos) {
       return ParseError::malformed(LineFault::ExpectedKeyValue, text);
     }
-    call.arguments.emplace_back(text.substr(0, colon), text.substr(colon + 1));
+    arguments.emplace_back(text.substr(0, colon), text.substr(colon + 1));
     lines.consume();
   }
-  return call;
+  sink.call(name.value(), arguments);
+  return std::nullopt;
 }
 
 }  // namespace tarvik

@@ -1,6 +1,7 @@
 // Data block: "[DATA]" and record lines up to a blank line, a line beginning with "[" or the
 // end of the input.
-#include <utility>
+#include <string_view>
+#include <vector>
 
 #include "parser/blocks.h"
 #include "parser/record.h"
@@ -8,24 +9,24 @@
 
 namespace tarvik {
 
-Result<DataBlock, ParseError> read_data_block(LineCursor& lines, const SchemaBlock* schema) {
+std::optional<ParseError> read_data_block(LineCursor& lines, const SchemaBlock* schema,
+                                          ReaderBuffers& buffers, MessageSink& sink) {
   lines.consume();
-  DataBlock block;
-  if (schema != nullptr) block.schema_label = schema->label;
-  // Without a schema, the record before is the best guess at the width of the next one.
-  std::size_t width = schema != nullptr ? schema->fields.size() : 1;
+  sink.begin_data(schema != nullptr ? std::optional<std::string_view>(schema->label)
+                                    : std::nullopt);
+  std::vector<std::string_view>& values = buffers.values;
   while (const std::optional<std::string_view> line = lines.peek()) {
     const std::string_view text = trim(*line);
     if (text.empty() || text.front() == '[') break;
-    Record record = split_record(text, width);
-    if (schema != nullptr && record.size() != schema->fields.size()) {
-      return ParseError::schema_mismatch(schema->fields.size(), record.size());
+    split_values(text, values);
+    if (schema != nullptr && values.size() != schema->fields.size()) {
+      return ParseError::schema_mismatch(schema->fields.size(), values.size());
     }
-    width = record.size();
-    block.records.push_back(std::move(record));
+    sink.record(values);
     lines.consume();
   }
-  return block;
+  sink.end_data();
+  return std::nullopt;
 }
 
 }  // namespace tarvik

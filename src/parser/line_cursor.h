@@ -1,9 +1,10 @@
 #pragma once
 // The input seen as lines, with one line of look-ahead. Refers into the input; copies nothing.
 #include <cstddef>
-#include <cstring>
 #include <optional>
 #include <string_view>
+
+#include "parser/find_byte.h"
 
 namespace tarvik {
 
@@ -34,12 +35,12 @@ class LineCursor {
     if (pos_ >= text_.size()) return std::nullopt;
     const char* start = text_.data() + pos_;
     const std::size_t rest = text_.size() - pos_;
-    const void* lf = std::memchr(start, '\n', rest);
-    if (lf == nullptr) {
+    const char* lf = find_byte(start, start + rest, '\n');
+    if (lf == start + rest) {
       pos_ = text_.size();
       return std::string_view(start, rest);
     }
-    std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+    std::size_t length = static_cast<std::size_t>(lf - start);
     pos_ += length + 1;
     if (length > 0 && start[length - 1] == '\r') --length;
     return std::string_view(start, length);

@@ -6,6 +6,7 @@
 
 #include "model/message.h"
 #include "model/result.h"
+#include "parser/message_sink.h"
 #include "parser/parse_error.h"
 
 namespace tarvik {
@@ -19,14 +20,18 @@ class Parser {
   // One pass with one line of look-ahead; only the values stored in messages are copied.
   Result<std::vector<AgentMessage>, ParseError> read_messages(std::string_view text);
 
+  // The same reading, handing each block to `sink` as it is read (data blocks record by
+  // record). On an error what the sink received is incomplete, and the caller drops it.
+  std::optional<ParseError> read_messages(std::string_view text, MessageSink& sink);
+
   // The schema read last, which data blocks are checked against; none before the first one.
   const std::optional<SchemaBlock>& current_schema() const noexcept { return current_schema_; }
 
  private:
-  // Dispatches on the trimmed `header` the cursor holds: runs a block reader and appends its
-  // message, or drops a line that opens no block.
+  // Dispatches on the trimmed `header` the cursor holds: runs a block reader and hands its
+  // message to the sink, or drops a line that opens no block.
   std::optional<ParseError> read_block(std::string_view header, LineCursor& lines,
-                                       std::vector<AgentMessage>& messages);
+                                       ReaderBuffers& buffers, MessageSink& sink);
 
   std::optional<SchemaBlock> current_schema_;
 };

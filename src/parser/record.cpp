@@ -1,39 +1,38 @@
 #include "parser/record.h"
 
-#include <cstring>
-
+#include "parser/find_byte.h"
 #include "parser/trim.h"
 
 namespace tarvik {
 namespace {
 
-void append_value(Record& record, std::string_view raw) {
-  const std::string_view value = trim(raw);
-  if (value == "_") {
-    record.emplace_back();
-  } else {
-    record.emplace_back(value);
+// Calls `on_value` with each value of `line`, left to right.
+template <class OnValue>
+void for_each_value(std::string_view line, OnValue&& on_value) {
+  const char* start = line.data();
+  const char* const end = start + line.size();
+  while (true) {
+    const char* bar = find_byte(start, end, '|');
+    const std::string_view value =
+        trim(std::string_view(start, static_cast<std::size_t>(bar - start)));
+    on_value(value == "_" ? std::string_view() : value);
+    if (bar == end) return;
+    start = bar + 1;
   }
 }
 
 }  // namespace
 
+void split_values(std::string_view line, std::vector<std::string_view>& values) {
+  values.clear();
+  for_each_value(line, [&](std::string_view value) { values.push_back(value); });
+}
+
 Record split_record(std::string_view line, std::size_t expected_width) {
   Record record;
   record.reserve(expected_width);
-  const char* start = line.data();
-  const char* const end = start + line.size();
-  while (true) {
-    const std::size_t rest = static_cast<std::size_t>(end - start);
-    const void* bar = rest == 0 ? nullptr : std::memchr(start, '|', rest);
-    if (bar == nullptr) {
-      append_value(record, std::string_view(start, rest));
-      return record;
-    }
-    const char* stop = static_cast<const char*>(bar);
-    append_value(record, std::string_view(start, static_cast<std::size_t>(stop - start)));
-    start = stop + 1;
-  }
+  for_each_value(line, [&](std::string_view value) { record.emplace_back(value); });
+  return record;
 }
 
 }  // namespace tarvik

@@ -1,5 +1,6 @@
 // Result block: "[RESULT]", a column header "[name:type|...]", record lines, "[STATUS:str]",
 // "SUCCESS" or "ERROR", "[ERROR:str]" and at most one line of error message.
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -18,6 +19,7 @@ Result<std::vector<FunctionParam>, ParseError> read_columns(LineCursor& lines) {
   const std::string_view header = strip_brackets(trim(*line));
   std::vector<FunctionParam> columns;
   if (header.find(':') == std::string_view::npos) return columns;
+  columns.reserve(static_cast<std::size_t>(std::count(header.begin(), header.end(), '|')) + 1);
   std::optional<ParseError> error = for_each_definition(
       header, LineFault::InvalidResultHeader,
       [&](const Definition& d) -> std::optional<ParseError> {
@@ -31,8 +33,8 @@ Result<std::vector<FunctionParam>, ParseError> read_columns(LineCursor& lines) {
 }
 
 // Records up to and including "[STATUS:str]"; blank lines among them are skipped.
-std::optional<ParseError> read_records(LineCursor& lines, std::vector<Record>& records) {
-  std::size_t width = 1;
+std::optional<ParseError> read_records(LineCursor& lines, std::vector<std::string_view>& values,
+                                       MessageSink& sink) {
   while (true) {
     const std::optional<std::string_view> line = lines.peek();
     if (!line) return ParseError::unexpected_end();
@@ -43,9 +45,8 @@ std::optional<ParseError> read_records(LineCursor& lines, std::vector<Record>& r
       if (text == "[STATUS:str]") return std::nullopt;
       return ParseError::malformed(LineFault::ExpectedStatusHeader, text);
     }
-    Record record = split_record(text, width);
-    width = record.size();
-    records.push_back(std::move(record));
+    split_values(text, values);
+    sink.record(values);
   }
 }
 
@@ -68,35 +69,31 @@ std::optional<ParseError> read_error_header(LineCursor& lines) {
 
 // One optional line, whatever the status. A blank line is taken and means no message; a line
 // beginning with "[" is left for the main loop.
-std::optional<std::string> read_error_message(LineCursor& lines) {
+std::optional<std::string_view> read_error_message(LineCursor& lines) {
   const std::optional<std::string_view> line = lines.peek();
   if (!line) return std::nullopt;
   const std::string_view text = trim(*line);
   if (!text.empty() && text.front() == '[') return std::nullopt;
   lines.consume();
   if (text.empty()) return std::nullopt;
-  return std::string(text);
+  return text;
 }
 
 }  // namespace
 
-Result<ResultBlock, ParseError> read_result_block(LineCursor& lines) {
+std::optional<ParseError> read_result_block(LineCursor& lines, ReaderBuffers& buffers,
+                                            MessageSink& sink) {
   lines.consume();
-  ResultBlock result;
   Result<std::vector<FunctionParam>, ParseError> columns = read_columns(lines);
   if (!columns) return std::move(columns).error();
-  result.output_schema = std::move(columns).value();
+  sink.begin_result(std::move(columns).value());
 
-  if (std::optional<ParseError> error = read_records(lines, result.records)) {
-    return std::move(*error);
-  }
+  if (std::optional<ParseError> error = read_records(lines, buffers.values, sink)) return error;
   Result<ResultStatus, ParseError> status = read_status(lines);
   if (!status) return std::move(status).error();
-  result.status = status.value();
-
-  if (std::optional<ParseError> error = read_error_header(lines)) return std::move(*error);
-  result.error_message = read_error_message(lines);
-  return result;
+  if (std::optional<ParseError> error = read_error_header(lines)) return error;
+  sink.end_result(status.value(), read_error_message(lines));
+  return std::nullopt;
 }
 
 }  // namespace tarvik

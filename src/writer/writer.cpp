@@ -10,19 +10,6 @@ void line(std::string& out, std::string_view text) {
   out += '\n';
 }
 
-// An empty value is written as "_" so that the record keeps its width.
-void append_record(std::string& out, const Record& record) {
-  for (std::size_t i = 0; i < record.size(); ++i) {
-    if (i > 0) out += '|';
-    if (record[i].empty()) {
-      out += '_';
-    } else {
-      out += record[i];
-    }
-  }
-  out += '\n';
-}
-
 void append_field(std::string& out, const SchemaField& field) {
   out += field.name;
   out += ':';
@@ -51,13 +38,36 @@ void append_schema(std::string& out, const SchemaBlock& schema) {
   out += '\n';
 }
 
+// Records are most of what a text holds: written through one appender per block.
+void append_records(std::string& out, const std::vector<Record>& records) {
+  TextAppender text(out);
+  for (const Record& record : records) {
+    RecordLine line(text);
+    for (const std::string& value : record) line.add(value);
+    line.end();
+  }
+}
+
 void append_data(std::string& out, const DataBlock& data) {
-  line(out, "[DATA]");
-  for (const Record& record : data.records) append_record(out, record);
+  append_data_header(out);
+  append_records(out, data.records);
+}
+
+// The reader ends a catalogue at a line that begins like another block's header, so the name
+// line "[DATA]x]" would drop the function "DATA]x" (and "[SCHEMA_LIST]" the function
+// "SCHEMA_LIST"). The reader removes every leading "[" of a name line, so one more "[" keeps
+// such a line a name line and the name comes back as it was.
+bool name_line_opens_a_block(std::string_view name) noexcept {
+  constexpr std::string_view kHeaderStarts[] = {"FUNCTIONS]", "DATA]", "SCHEMA", "CALL]",
+                                                "RESULT]"};
+  for (std::string_view start : kHeaderStarts) {
+    if (name.starts_with(start)) return true;
+  }
+  return false;
 }
 
 void append_function(std::string& out, const FunctionDef& function) {
-  out += '[';
+  out += name_line_opens_a_block(function.name) ? "[[" : "[";
   out += function.name;
   out += "]\nDESC[";
   out += function.description;
@@ -74,29 +84,46 @@ void append_functions(std::string& out, const FunctionsBlock& block) {
 }
 
 void append_call(std::string& out, const CallBlock& call) {
-  out += "[CALL]\n[";
-  out += call.function_name;
-  out += "]\n";
-  for (const auto& [key, value] : call.arguments) {
-    out += key;
-    out += ':';
-    out += value;
-    out += '\n';
-  }
+  append_call_header(out, call.function_name);
+  for (const auto& [key, value] : call.arguments) append_argument(out, key, value);
 }
 
 void append_result(std::string& out, const ResultBlock& result) {
-  out += "[RESULT]\n[";
-  append_params(out, result.output_schema, false);
-  out += "]\n";
-  for (const Record& record : result.records) append_record(out, record);
-  line(out, "[STATUS:str]");
-  line(out, result.status == ResultStatus::Success ? "SUCCESS" : "ERROR");
-  line(out, "[ERROR:str]");
-  if (result.error_message) line(out, *result.error_message);
+  append_result_header(out, result.output_schema);
+  append_records(out, result.records);
+  append_result_end(out, result.status, result.error_message);
 }
 
 }  // namespace
+
+void append_data_header(std::string& out) { line(out, "[DATA]"); }
+
+void append_call_header(std::string& out, std::string_view function_name) {
+  out += "[CALL]\n[";
+  out += function_name;
+  out += "]\n";
+}
+
+void append_argument(std::string& out, std::string_view key, std::string_view value) {
+  out += key;
+  out += ':';
+  out += value;
+  out += '\n';
+}
+
+void append_result_header(std::string& out, const std::vector<FunctionParam>& output_schema) {
+  out += "[RESULT]\n[";
+  append_params(out, output_schema, false);
+  out += "]\n";
+}
+
+void append_result_end(std::string& out, ResultStatus status,
+                       std::optional<std::string_view> error_message) {
+  line(out, "[STATUS:str]");
+  line(out, status == ResultStatus::Success ? "SUCCESS" : "ERROR");
+  line(out, "[ERROR:str]");
+  if (error_message) line(out, *error_message);
+}
 
 void append_type_word(std::string& out, const DslType& type) {
   std::visit(Overloaded{

@@ -1,9 +1,12 @@
 #pragma once
 // The notation writer: one message to its text. Pure; never fails; escapes nothing.
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/message.h"
+#include "writer/text_appender.h"
 
 namespace tarvik {
 
@@ -11,6 +14,47 @@ std::string write_message(const AgentMessage& message);
 
 // Appends the text of `message` to `out`, so callers that join many messages grow one buffer.
 void append_message(std::string& out, const AgentMessage& message);
+
+// The pieces of the text of data, call and result messages, for callers that hold such a
+// message in another form than the model (the Python module writes straight from Python
+// objects). append_message writes these messages with the same pieces.
+void append_data_header(std::string& out);                                   // "[DATA]"
+void append_call_header(std::string& out, std::string_view function_name);  // "[CALL]", "[name]"
+void append_argument(std::string& out, std::string_view key, std::string_view value);
+// "[RESULT]" and the column header; the records follow, then append_result_end.
+void append_result_header(std::string& out, const std::vector<FunctionParam>& output_schema);
+void append_result_end(std::string& out, ResultStatus status,
+                       std::optional<std::string_view> error_message);
+
+// One record line, written value by value: "|" between values, "_" for an empty one.
+class RecordLine {
+ public:
+  explicit RecordLine(TextAppender& out) noexcept : out_(out) {}
+  [[gnu::always_inline]] void add(std::string_view value) {
+    char* p = out_.room(value.size() + 2);
+    // The bar is always stored, and kept only after the first value: each value writes at
+    // least one byte over it.
+    *p = '|';
+    p += first_ ? 0 : 1;
+    first_ = false;
+    if (value.empty()) {
+      *p++ = '_';
+    } else {
+      copy_text(p, value.data(), value.size());
+      p += value.size();
+    }
+    out_.commit(p);
+  }
+  void end() {
+    char* p = out_.room(1);
+    *p++ = '\n';
+    out_.commit(p);
+  }
+
+ private:
+  TextAppender& out_;
+  bool first_ = true;
+};
 
 // The notation's word for a column type: "int", "str", "float", "any" or "@label.field".
 void append_type_word(std::string& out, const DslType& type);

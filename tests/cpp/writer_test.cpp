@@ -128,6 +128,14 @@ std::vector<ReadBackCase> read_back_cases() {
       {"empty_or_bracketed_message_comes_back_absent",
        {ResultBlock{{}, {}, ok, ""}, ResultBlock{{}, {}, ok, "[later"}},
        {ResultBlock{{}, {}, ok, std::nullopt}, ResultBlock{{}, {}, ok, std::nullopt}}},
+      // Written as "[[DATA]x]" and so on: a name line the reader does not take for a header.
+      {"function_names_that_begin_like_headers",
+       {FunctionsBlock{{{"DATA]x", "", {}, {}}, {"SCHEMA_LIST", "", {}, {}},
+                        {"FUNCTIONS]z", "", {}, {}}, {"CALL]y", "", {}, {}},
+                        {"RESULT]w", "", {}, {}}, {"SCHEMA", "", {}, {}}}}},
+       {FunctionsBlock{{{"DATA]x", "", {}, {}}, {"SCHEMA_LIST", "", {}, {}},
+                        {"FUNCTIONS]z", "", {}, {}}, {"CALL]y", "", {}, {}},
+                        {"RESULT]w", "", {}, {}}, {"SCHEMA", "", {}, {}}}}}},
       {"brackets_at_name_ends_removed",
        {SchemaBlock{0, "u]]", {{"a", kInt}}}, FunctionsBlock{{{"[f]", "", {}, {}}}},
         CallBlock{"[[g", {}}},
@@ -148,6 +156,19 @@ TEST_P(ReadBackTest, ReadsWhatTheNotationCarries) {
 INSTANTIATE_TEST_SUITE_P(Writer, ReadBackTest, ::testing::ValuesIn(read_back_cases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Found by fuzzing: "[[FUNCTIONS]lookup]" is a name line, but the name it gives, written
+// back as "[FUNCTIONS]lookup]", ended the catalogue and the function was lost.
+TEST(ReadBack, FunctionNameThatBeginsLikeAHeaderSurvivesTheRoundTrip) {
+  const auto first = read_exact(
+      "[FUNCTIONS]\n[[FUNCTIONS]lookup]\nDESC[d]\nIN[q:str*]\nOUT[]\n[DATA]\n_|0\n");
+  ASSERT_TRUE(first) << first.error().message();
+  const std::string text = write_all(first.value());
+  EXPECT_NE(text.find("\n[[FUNCTIONS]lookup]\n"), std::string::npos) << text;
+  const auto second = read_exact(text);
+  ASSERT_TRUE(second) << second.error().message();
+  EXPECT_EQ(second.value(), first.value()) << text;
+}
+
 TEST(ReadBack, SchemaWithoutFieldsIsRefused) {
   auto messages = read_exact(write_message(SchemaBlock{0, "x", {}}));
   ASSERT_FALSE(messages);
@@ -165,7 +186,7 @@ TEST(ReadBack, BracketedFirstValueInResultIsRefused) {
 // Round trip. The generator builds strings only from what the notation carries: no line feed,
 // no separator where it would split ("|" in values, names and parameter lists, ":" in names and
 // keys, "." in references), no White_Space, "[" or "]" at an end that reading trims or unwraps,
-// no lone "_", no empty record, no function name that reads as another block's header.
+// no lone "_", no empty record.
 // Inside a string anything else goes, White_Space, CR and brackets included.
 
 using Atoms = std::vector<std::string>;

@@ -621,10 +621,10 @@ def test_from_json_takes_127_levels():
 # ---------------------------------------------------------------- memory
 
 
-def failing(call):
+def failing(call, errors=(TypeError, ValueError)):
     try:
         call()
-    except (TypeError, ValueError):
+    except errors:
         return
     raise AssertionError("expected a failure")
 
@@ -635,6 +635,63 @@ def lookup(name: str) -> list[int]:
 
 
 DOCUMENT = {"page": 1, "users": [{"name": "Ann", "tags": ["a", {"b": (1, 2.5)}]}]}
+
+
+class Country:
+    name: str
+
+
+class Place:
+    city: str
+    country: Country
+
+
+def places() -> list[Place]:
+    """Places and their countries: a result with nested records."""
+    return []
+
+
+PLACES = [{"city": "Oslo", "country": {"name": "Norway"}}, {"city": "Rome", "country": None}]
+
+
+def unresolved_hint() -> "Missing":  # noqa: F821
+    pass
+
+
+class CycleA:
+    pass
+
+
+class CycleB:
+    a: CycleA
+
+
+CycleA.__annotations__ = {"b": CycleB}
+
+
+def not_described():
+    pass
+
+
+class NodeMarker:
+    """A hand-written marker whose Node records may hold Node records."""
+
+    __tarvik__ = ("[SCHEMA:Node]\nID:int|child:@Node.ID\n\n"
+                  "[FUNCTIONS]\n[f]\nDESC[d]\nIN[]\nOUT[root:@Node.ID]\n\n")
+
+
+def cyclic_node():
+    node = {}
+    node["child"] = node
+    return {"root": node}
+
+
+def returning_cycle() -> CycleA:
+    pass
+
+
+class MalformedMarker:
+    __tarvik__ = "[FUNCTIONS]\n[f]\nIN[]\n"
 
 
 def exercise_every_function():
@@ -657,6 +714,22 @@ def exercise_every_function():
     failing(lambda: tarvik.from_json({"a": [1, 2, {"b": float("nan")}]}))
     failing(lambda: tarvik.from_json(cyclic_list()))
     failing(lambda: tarvik.serialize_result(lookup, 1, status=1))
+    # The error paths not taken above, at least one per kind of failure of each function.
+    failing(lambda: tarvik.to_json(None))
+    failing(lambda: tarvik.to_json())
+    failing(lambda: tarvik.serialize([MESSAGES[0]]))
+    failing(lambda: tarvik.serialize({"Data": {"records": [["a", 1]]}}))
+    failing(lambda: tarvik.from_json({1: "a"}))
+    failing(lambda: tarvik.from_json({"a": [2**70]}))
+    failing(lambda: tarvik.from_json([b"bytes"]))
+    failing(lambda: tarvik.tool(42), AttributeError)
+    failing(lambda: tarvik.tool(unresolved_hint), NameError)
+    tarvik.tool(places)
+    tarvik.serialize_result(places, PLACES)
+    failing(lambda: tarvik.serialize_result(not_described, 1), AttributeError)
+    failing(lambda: tarvik.serialize_result(places, [{"city": {"x": {1, 2}}}]))
+    failing(lambda: tarvik.serialize_result(NodeMarker, cyclic_node()), RecursionError)
+    failing(lambda: tarvik.serialize_result(MalformedMarker, 1))
 
 
 def rss_kib():
@@ -689,6 +762,17 @@ def test_memory_stays_flat_over_many_calls():
           f"RSS {rss_growth:+d} KiB")
     assert block_growth < rounds // 10
     assert rss_growth < 1024
+
+
+def test_recursion_error_of_tool_keeps_no_references():
+    # Too slow for the many rounds above (it stops 127 classes down), and the interpreter's
+    # caches still grow for a while when it repeats, so the objects it passes are counted.
+    objects = [returning_cycle, CycleA, CycleB, CycleA.__annotations__, CycleB.__annotations__]
+    failing(lambda: tarvik.tool(returning_cycle), RecursionError)
+    before = [sys.getrefcount(o) for o in objects]
+    for _ in range(100):
+        failing(lambda: tarvik.tool(returning_cycle), RecursionError)
+    assert [sys.getrefcount(o) for o in objects] == before
 
 
 def test_arguments_keep_their_reference_counts():
