@@ -61,7 +61,9 @@ bool name_line_opens_a_block(std::string_view name) noexcept {
   constexpr std::string_view kHeaderStarts[] = {"FUNCTIONS]", "DATA]", "SCHEMA", "CALL]",
                                                 "RESULT]"};
   for (std::string_view start : kHeaderStarts) {
+    // The line is name + "]", so the name "RESULT" alone also makes the header "[RESULT]".
     if (name.starts_with(start)) return true;
+    if (start.ends_with(']') && name == start.substr(0, start.size() - 1)) return true;
   }
   return false;
 }

@@ -148,7 +148,7 @@ const FlattenCase kDataDocuments[] = {
     {"ResourceKindNotText", R"({"apiVersion":null,"kind":5})",
      "[SCHEMA:root]\nID:int|apiVersion:str|kind:int\n\n[DATA]\n1|null|5\n\n"},
     {"ResourceEmptyKind", R"({"apiVersion":1,"kind":"","spec":{}})", "[SCHEMA:]\nID:int\n\n[DATA]\n1\n\n"},
-    // Step by step: the spec's array is a group first, then again an item of the resource.
+    // Step by step: the array inside "spec" is a group first, then again an item of the resource.
     {"ResourceArraysAreFlattenedByBothSteps", R"({"apiVersion":"v","kind":"K","spec":{"xs":[{"a":1}]}})",
      "[SCHEMA:spec_parent]\nID:int|apiVersion:str|kind:str\n\n[DATA]\n1|v|K\n\n"
      "[SCHEMA:xs]\nID:int|@spec_parent.ID:int|a:int\n\n[DATA]\n1|1|1\n2|1|1\n\n"

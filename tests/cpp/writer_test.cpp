@@ -136,6 +136,12 @@ std::vector<ReadBackCase> read_back_cases() {
        {FunctionsBlock{{{"DATA]x", "", {}, {}}, {"SCHEMA_LIST", "", {}, {}},
                         {"FUNCTIONS]z", "", {}, {}}, {"CALL]y", "", {}, {}},
                         {"RESULT]w", "", {}, {}}, {"SCHEMA", "", {}, {}}}}}},
+      // Found by fuzzing: the name "RESULT" alone is written as the line "[RESULT]".
+      {"function_names_that_are_header_words",
+       {FunctionsBlock{{{"RESULT", "", {}, {}}, {"DATA", "", {}, {}}, {"CALL", "", {}, {}},
+                        {"FUNCTIONS", "", {}, {}}, {"RESUL", "", {}, {}}}}},
+       {FunctionsBlock{{{"RESULT", "", {}, {}}, {"DATA", "", {}, {}}, {"CALL", "", {}, {}},
+                        {"FUNCTIONS", "", {}, {}}, {"RESUL", "", {}, {}}}}}},
       {"brackets_at_name_ends_removed",
        {SchemaBlock{0, "u]]", {{"a", kInt}}}, FunctionsBlock{{{"[f]", "", {}, {}}}},
         CallBlock{"[[g", {}}},
