@@ -208,11 +208,13 @@ def measure_rows(m: Measure, rounds: int, scaling: bool) -> tuple[Row, Row | Non
               m.must, m.aim, mine / standard)
     if not scaling:
         return row, None
+    # The peer is timed at both sizes too: how it grows on this machine (its caches, the
+    # garbage collector walking ten times the objects) is the yardstick for ours.
     inputs = m.inputs(10)
-    (large,) = median_times([m.tarvik(inputs)], max(3, rounds // 3))
+    large, peer_large = median_times([m.tarvik(inputs), m.orjson(inputs)], max(5, rounds // 2))
     del inputs
-    return row, Row(f"{m.name} x10 data", "itself", f"{large * 1e3:.0f} ms",
-                    f"{mine * 1e3:.1f} ms", large / mine, 12, 10)
+    return row, Row(f"{m.name} x10 data", f"itself (orjson x{peer_large / peer:.1f})",
+                    f"{large * 1e3:.0f} ms", f"{mine * 1e3:.1f} ms", large / mine, 12, 10)
 
 
 # --- Peak memory: each call in a fresh interpreter, from an input read from a file ----------

@@ -11,7 +11,10 @@
 #include <rapidjson/writer.h>
 #include <simdjson.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "json/reader.h"
 #include "json/writer.h"
 #include "model/structured.h"
+#include "parser/message_sink.h"
 #include "parser/parser.h"
 #include "tarvik.h"
 #include "workloads.h"
@@ -124,6 +128,68 @@ void SimdjsonDom(benchmark::State& state, const Workload& (*workload)()) {
   count_bytes(state, w, w.structured.size());
 }
 
+// The reader feeding a sink that keeps every value in one text buffer with their offsets,
+// as simdjson keeps its strings: a tape instead of the model's string per value. The buffers
+// are kept from run to run, as simdjson's parser keeps its own.
+class TapeSink final : public tarvik::MessageSink {
+ public:
+  void message(AgentMessage) override {}
+  void call(std::string_view, std::span<const Argument>) override {}
+  void begin_data(std::optional<std::string_view>) override {}
+  void end_data() override {}
+  void begin_result(std::vector<tarvik::FunctionParam>) override {}
+  void end_result(tarvik::ResultStatus, std::optional<std::string_view>) override {}
+  void record(std::span<const std::string_view> values) override {
+    for (std::string_view value : values) {
+      text_.append(value);
+      ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+    }
+    records_.push_back(static_cast<std::uint32_t>(ends_.size()));
+  }
+  void clear() {
+    text_.clear();
+    ends_.clear();
+    records_.clear();
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::uint32_t> ends_;     // where each value ends in text_
+  std::vector<std::uint32_t> records_;  // where each record ends in ends_
+};
+
+void NotationToTape(benchmark::State& state, const Workload& (*workload)()) {
+  const Workload& w = workload();
+  TapeSink tape;
+  for (auto _ : state) {
+    tape.clear();
+    auto error = tarvik::Parser{}.read_messages(w.notation, tape);
+    benchmark::DoNotOptimize(error);
+  }
+  count_bytes(state, w, w.notation.size());
+}
+
+// The least that reading into the model costs: the records of W1 made from values already
+// cut out of the text (each record a vector of strings, as the model holds it) and dropped
+// again, without reading anything.
+void ModelRecordsOnly(benchmark::State& state) {
+  const Workload& w = table();
+  std::vector<std::vector<std::string_view>> values;
+  for (const AgentMessage& m : w.messages) {
+    if (const auto* data = std::get_if<tarvik::DataBlock>(&m)) {
+      for (const tarvik::Record& record : data->records) {
+        values.emplace_back(record.begin(), record.end());
+      }
+    }
+  }
+  for (auto _ : state) {
+    std::vector<tarvik::Record> records;
+    for (const auto& record : values) records.emplace_back(record.begin(), record.end());
+    benchmark::DoNotOptimize(records);
+  }
+  count_bytes(state, w, w.notation.size());
+}
+
 // --- Writers -------------------------------------------------------------------------------
 
 void NotationWriter(benchmark::State& state, const Workload& (*workload)()) {
@@ -215,11 +281,14 @@ void DocumentToMessages(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK_CAPTURE(NotationReader, W1, table)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelRecordsOnly)->Name("ModelRecordsOnly/W1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NotationToTape, W1, table)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(NotationReader, W1u, table_wide)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RapidJsonDom, J1, table, &Workload::structured)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SimdjsonDom, J1, table)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(NotationReader, W3, orders)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(NotationReader, W2, chatter)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NotationToTape, W2, chatter)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RapidJsonDom, J2, chatter, &Workload::structured)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SimdjsonDom, J2, chatter)->Unit(benchmark::kMillisecond);
 

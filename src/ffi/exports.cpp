@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ffi/boundary.h"
+#include "ffi/structured_text.h"
 #include "json/document.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -36,9 +37,11 @@ char* tarvik_parse(const char* notation) noexcept {
   return tarvik::run_export("tarvik_parse", [notation]() -> char* {
     const auto text = tarvik::checked_input(notation);
     if (!text) return nullptr;
-    const auto messages = tarvik::Parser{}.read_messages(*text);
-    if (!messages) return nullptr;
-    return tarvik::copy_out(tarvik::write_structured(messages.value()));
+    // JSON text holds no NUL (the writer escapes every control character), so its buffer
+    // is handed over as it is, without the copy of copy_out.
+    tarvik::TextBuffer json;
+    if (tarvik::notation_to_structured(*text, json)) return nullptr;
+    return json.take_c_string();
   });
 }
 
@@ -59,7 +62,10 @@ char* tarvik_to_json(const char* notation) noexcept {
     const auto messages = tarvik::Parser{}.read_messages(*text);
     if (!messages) return nullptr;
     const tarvik::json::Value document = tarvik::json::messages_to_document(messages.value());
-    return tarvik::copy_out(tarvik::json::write_json(document));
+    // JSON text holds no NUL: its buffer is handed over as it is (see tarvik_parse).
+    tarvik::TextBuffer json;
+    tarvik::json::append_json(json, document);
+    return json.take_c_string();
   });
 }
 

@@ -122,12 +122,79 @@ bool overflows(std::string_view literal) noexcept {
   return leading_exponent + (negative ? -value : value) > 0;
 }
 
+// False when the first character after JSON whitespace cannot begin any JSON value (or there
+// is none), so that reading the text as JSON would certainly fail.
+bool may_begin_json(std::string_view text) noexcept {
+  for (char c : text) {
+    switch (c) {
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+        continue;
+      case '{':
+      case '[':
+      case '"':
+      case '-':
+      case 't':
+      case 'f':
+      case 'n':
+        return true;
+      default:
+        return is_digit(c);
+    }
+  }
+  return false;
+}
+
+// A JSON integer without sign or with "-", no leading zero, no spaces, at most 18 digits (so
+// it fits a signed 64-bit integer), read as the JSON reader reads it; "-0", which the reader
+// makes a double, is left to the reader.
+std::optional<std::int64_t> plain_json_integer(std::string_view text) noexcept {
+  const bool negative = text.starts_with('-');
+  const std::string_view digits = negative ? text.substr(1) : text;
+  if (digits.empty() || digits.size() > 18 || !all_digits(digits)) return std::nullopt;
+  if (digits.front() == '0' && (digits.size() > 1 || negative)) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : digits) value = value * 10 + (c - '0');
+  return negative ? -value : value;
+}
+
 Value finite_or_null(double d) {
   if (std::isfinite(d)) return Value(d);
   return Value(nullptr);
 }
 
+// A decimal literal without exponent and with at most 15 digits, read exactly: its digits
+// make an integer below 2^53 and its places after the point a power of ten below 10^23,
+// both exact as doubles, so one division rounds correctly, as from_chars does.
+std::optional<double> short_decimal(std::string_view text) noexcept {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = text.starts_with('-');
+  if (has_sign(text)) text.remove_prefix(1);
+  std::uint64_t digits = 0;
+  int count = 0;
+  int places = -1;  // digits after the point; -1 before the point is seen
+  for (char c : text) {
+    if (c == '.') {
+      if (places >= 0) return std::nullopt;
+      places = 0;
+    } else if (is_digit(c)) {
+      if (++count > 15) return std::nullopt;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      if (places >= 0) ++places;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (count == 0) return std::nullopt;
+  const double value = static_cast<double>(digits) / kPowersOfTen[places < 0 ? 0 : places];
+  return negative ? -value : value;
+}
+
 Value decimal_cell(std::string_view text) {
+  if (const std::optional<double> value = short_decimal(text)) return Value(*value);
   const bool negative = !text.empty() && text.front() == '-';
   // from_chars accepts a leading minus but not a plus.
   std::string_view literal = !text.empty() && text.front() == '+' ? text.substr(1) : text;
@@ -145,10 +212,21 @@ Value decimal_cell(std::string_view text) {
 }  // namespace
 
 Value text_to_value(std::string_view text) {
+  // Most cell texts are plain words or whole numbers: one look at the first character tells
+  // a word, which no JSON value begins like, and a plain integer is read directly; only the
+  // rest goes to the JSON reader.
+  if (!may_begin_json(text)) return Value(text);
+  if (auto integer = plain_json_integer(text)) return Value(*integer);
   auto parsed = read_json(text);
   if (parsed) return std::move(parsed).value();
   return Value(text);
 }
+
+std::optional<std::int64_t> integer_rule(std::string_view text) noexcept {
+  return parse_integer(text);
+}
+
+bool is_plain_text(std::string_view text) noexcept { return !may_begin_json(text); }
 
 Value integer_cell(std::string_view text) {
   if (auto n = parse_integer(text)) return Value(*n);

@@ -1,6 +1,8 @@
 #pragma once
 // How one cell text becomes a JSON value by its column type, and how a JSON value
 // becomes a cell text again. Shared by both directions of the document mapping.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,12 @@ Value float_cell(std::string_view text);
 // A cell of a column of `type`: Int and Float by their rules, everything else through
 // text_to_value.
 Value typed_cell(const DslType& type, std::string_view text);
+
+// Short cuts for builders that make values of their own (see document_builder.h):
+// The integer an Int cell gives, when the text is an integer by the integer rule.
+std::optional<std::int64_t> integer_rule(std::string_view text) noexcept;
+// True when no JSON value begins like `text`: text_to_value gives the text back as a string.
+bool is_plain_text(std::string_view text) noexcept;
 
 // The notation's word for a column type: "int", "str", "float", "any", "@label.field".
 std::string type_name(const DslType& type);

@@ -44,17 +44,57 @@ void add_message(DocumentIndex& index, const AgentMessage& message) {
 }
 
 void index_first_values(LabelEntry& entry) {
-  for (const Record* record : entry.records) {
-    // try_emplace keeps the earliest record for each first value.
-    if (!record->empty()) entry.first_by_id.try_emplace(record->front(), record);
+  entry.first_by_id.reserve(entry.records.size());
+  for (std::size_t i = 0; i < entry.records.size(); ++i) {
+    // insert keeps the earliest record for each first value.
+    const Record& record = *entry.records[i];
+    if (!record.empty()) entry.first_by_id.insert(record.front(), static_cast<std::uint32_t>(i));
   }
 }
 
 void note_schema_fields(DocumentIndex& index, LabelEntry& entry) {
-  for (const SchemaField& field : entry.schema->fields) {
+  const std::vector<SchemaField>& fields = entry.schema->fields;
+  for (const SchemaField& field : fields) {
     if (is_back_link(field.name)) entry.has_back_link = true;
     if (const auto* ref = std::get_if<dsl::Reference>(&field.field_type)) {
       index.referenced_labels.insert(ref->label);
+    }
+  }
+}
+
+// Once the children are known: the members of a record, in key order.
+void plan_members(LabelEntry& entry) {
+  using Planned = LabelEntry::PlannedMember;
+  std::vector<Planned> plan;
+  const std::vector<SchemaField>& fields = entry.schema->fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) plan.push_back({fields[i].name, i});
+  std::sort(plan.begin(), plan.end(),
+            [](const Planned& a, const Planned& b) { return a.key < b.key; });
+  if (std::adjacent_find(plan.begin(), plan.end(), [](const Planned& a, const Planned& b) {
+        return a.key == b.key;
+      }) != plan.end()) {
+    return;  // two fields share a name: no plan
+  }
+  for (std::size_t c = 0; c < entry.children.size(); ++c) {
+    const std::string_view label = entry.children[c].label;
+    auto at = std::lower_bound(plan.begin(), plan.end(), label,
+                               [](const Planned& p, std::string_view key) { return p.key < key; });
+    if (at != plan.end() && at->key == label) {
+      at->child = c;
+    } else {
+      plan.insert(at, Planned{label, Planned::kNone, c});
+    }
+  }
+  entry.member_plan = std::move(plan);
+}
+
+// Once every entry exists: where each Reference field points.
+void note_field_targets(DocumentIndex& index) {
+  for (auto& [label, entry] : index.labels) {
+    if (!entry.schema) continue;
+    for (const SchemaField& field : entry.schema->fields) {
+      const auto* ref = std::get_if<dsl::Reference>(&field.field_type);
+      entry.field_targets.push_back(ref ? index.find(ref->label) : nullptr);
     }
   }
 }
@@ -71,13 +111,11 @@ std::optional<std::size_t> link_column(const SchemaBlock& child, std::string_vie
 }
 
 const RecordsByValue& records_by_column(LabelEntry& entry, std::size_t column) {
-  auto [it, inserted] = entry.by_column.try_emplace(column);
-  if (inserted) {
-    for (const Record* record : entry.records) {
-      if (record->size() > column) it->second[(*record)[column]].push_back(record);
-    }
+  auto found = entry.by_column.find(column);
+  if (found == entry.by_column.end()) {
+    found = entry.by_column.emplace(column, RecordsByValue(entry.records, column)).first;
   }
-  return it->second;
+  return found->second;
 }
 
 using ChildLabels = std::unordered_map<std::string_view, std::vector<std::string_view>>;
@@ -114,6 +152,36 @@ void link_children(DocumentIndex& index) {
 
 }  // namespace
 
+RecordsByValue::RecordsByValue(const std::vector<const Record*>& records, std::size_t column) {
+  // Number the groups and count their members...
+  std::vector<std::uint32_t> group_of(records.size(), UINT32_MAX);
+  std::vector<std::uint32_t> counts;
+  groups_.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i]->size() <= column) continue;
+    const auto next = static_cast<std::uint32_t>(counts.size());
+    const std::uint32_t group = groups_.insert((*records[i])[column], next);
+    if (group == next) counts.push_back(0);
+    ++counts[group];
+    group_of[i] = group;
+  }
+  // ...then lay the groups out one after the other, each in record order.
+  starts_.assign(counts.size() + 1, 0);
+  for (std::size_t g = 0; g < counts.size(); ++g) starts_[g + 1] = starts_[g] + counts[g];
+  members_.resize(starts_.back());
+  std::vector<std::uint32_t> filled(starts_.begin(), starts_.end() - 1);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (group_of[i] != UINT32_MAX) members_[filled[group_of[i]]++] = records[i];
+  }
+}
+
+std::span<const Record* const> RecordsByValue::find(std::string_view value) const noexcept {
+  const std::optional<std::uint32_t> group = groups_.find(value);
+  if (!group) return {};
+  return std::span<const Record* const>(members_.data() + starts_[*group],
+                                        starts_[*group + 1] - starts_[*group]);
+}
+
 const LabelEntry* DocumentIndex::find(std::string_view label) const {
   auto it = labels.find(label);
   return it == labels.end() ? nullptr : &it->second;
@@ -127,6 +195,10 @@ DocumentIndex build_document_index(const std::vector<AgentMessage>& messages) {
     if (entry.schema) note_schema_fields(index, entry);
   }
   link_children(index);
+  note_field_targets(index);
+  for (auto& [label, entry] : index.labels) {
+    if (entry.schema) plan_members(entry);
+  }
   return index;
 }
 

@@ -5,17 +5,33 @@
 //
 // Everything here points into the messages, which must outlive the index.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "json/text_index.h"
 #include "model/message.h"
 
 namespace tarvik::json {
 
-// Records of one label keyed by the value in one column, each list in record order.
-using RecordsByValue = std::unordered_map<std::string_view, std::vector<const Record*>>;
+// Records of one label grouped by their value in one column, each group in record order.
+class RecordsByValue {
+ public:
+  // Groups the records that have the column.
+  RecordsByValue(const std::vector<const Record*>& records, std::size_t column);
+
+  // The records whose value in the column is `value`; none when no record has it.
+  std::span<const Record* const> find(std::string_view value) const noexcept;
+
+ private:
+  TextIndex groups_;                   // value -> group, numbered by first appearance
+  std::vector<std::uint32_t> starts_;  // group g is members_[starts_[g], starts_[g + 1])
+  std::vector<const Record*> members_;
+};
 
 struct LabelEntry;
 
@@ -32,12 +48,33 @@ struct LabelEntry {
   bool has_records = false;             // a Data message named this label (maybe with no records)
   bool has_back_link = false;           // the schema has a field whose name begins with @
   std::vector<const Record*> records;   // of every Data message with this label, in order
-  // The first record (in record order) for each first value; records without values are absent.
-  std::unordered_map<std::string_view, const Record*> first_by_id;
-  // Records keyed by their value in a link column, one map per column used as a link.
+  // The first record (in record order) for each first value, as its place in `records`;
+  // records without values are absent.
+  TextIndex first_by_id;
+  // Records grouped by their value in a link column, one grouping per column used as a link.
   std::unordered_map<std::size_t, RecordsByValue> by_column;
+
+  // The first record whose first value is `value`, or null.
+  const Record* first_record(std::string_view value) const noexcept {
+    const std::optional<std::uint32_t> place = first_by_id.find(value);
+    return place ? records[*place] : nullptr;
+  }
   // The distinct child data sets of this label that have records and a link column.
   std::vector<ChildLink> children;
+  // The members a record of this label can show, in ascending order of their keys: each
+  // field, and each child data set, which takes the place of a field of its name when the
+  // record has children there. Empty when two fields share a name; members are then sorted
+  // as they come.
+  struct PlannedMember {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::string_view key;
+    std::size_t field = kNone;  // index in the schema
+    std::size_t child = kNone;  // index in `children`
+  };
+  std::vector<PlannedMember> member_plan;
+  // Per field of the schema, the entry a Reference field points at; null for other fields
+  // and for labels that have no entry.
+  std::vector<const LabelEntry*> field_targets;
 };
 
 struct DocumentIndex {

@@ -188,10 +188,15 @@ std::string flatten_items(FlattenState& state, std::string_view label, const Arr
 std::string flatten_object(FlattenState& state, std::string_view label, const Object& object,
                            std::optional<ParentLink> parent) {
   const std::string id = std::to_string(take_id(state, label));
-  std::vector<SchemaField> fields{{"ID", dsl::Int{}}};
+  // Only the first object of a label to finish its walk stores the schema: once the label
+  // has one, the fields are not inferred again for every object.
+  const bool infer_fields = !state.schemas_by_label.contains(label);
+  std::vector<SchemaField> fields;
+  if (infer_fields) fields.push_back({"ID", dsl::Int{}});
   Record record{id};
+  record.reserve(object.size() + 2);
   if (parent) {
-    fields.push_back({link_field_name(parent->label), dsl::Int{}});
+    if (infer_fields) fields.push_back({link_field_name(parent->label), dsl::Int{}});
     record.emplace_back(parent->id);
   }
   // Cells of arrays of objects, in member order; they get their first item's ID once the
@@ -199,7 +204,7 @@ std::string flatten_object(FlattenState& state, std::string_view label, const Ob
   std::vector<std::size_t> array_cells;
   for (const auto& [key, value] : object) {
     if (key == "ID") continue;
-    fields.push_back({key, member_type(key, value)});
+    if (infer_fields) fields.push_back({key, member_type(key, value)});
     if (value.is_object()) {
       record.push_back(flatten_object(state, key, value.as_object(), {}));
     } else if (is_object_array(value)) {
@@ -209,7 +214,7 @@ std::string flatten_object(FlattenState& state, std::string_view label, const Ob
       record.push_back(cell_text(value));
     }
   }
-  store_schema_once(state, label, std::move(fields));
+  if (infer_fields) store_schema_once(state, label, std::move(fields));
   std::vector<Record>& records = records_of(state, label);
   const std::size_t position = records.size();
   records.push_back(std::move(record));

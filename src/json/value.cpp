@@ -26,9 +26,29 @@ Value* Object::find(std::string_view key) noexcept {
 }
 
 Object Object::from_members(std::vector<Member> members) {
-  // A stable sort keeps repeated keys in input order; the last of each run wins.
-  std::stable_sort(members.begin(), members.end(),
-                   [](const Member& a, const Member& b) { return key_less(a.first, b.first); });
+  // Members that come sorted, each key once (as the document mapping makes them), stay as
+  // they are.
+  const auto out_of_order = std::adjacent_find(
+      members.begin(), members.end(),
+      [](const Member& a, const Member& b) { return !key_less(a.first, b.first); });
+  if (out_of_order == members.end()) {
+    Object out;
+    out.members_ = std::move(members);
+    return out;
+  }
+  // A stable sort keeps repeated keys in input order; the last of each run wins. Most
+  // objects have a few members, which an insertion sort (stable too) puts in order without
+  // the buffer that std::stable_sort allocates.
+  auto less = [](const Member& a, const Member& b) { return key_less(a.first, b.first); };
+  if (members.size() <= 16) {
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      for (std::size_t j = i; j > 0 && less(members[j], members[j - 1]); --j) {
+        std::swap(members[j], members[j - 1]);
+      }
+    }
+  } else {
+    std::stable_sort(members.begin(), members.end(), less);
+  }
   Object out;
   out.members_.reserve(members.size());
   for (auto& member : members) {

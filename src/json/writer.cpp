@@ -1,7 +1,10 @@
 #include "json/writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "json/byte_scan.h"
@@ -16,37 +19,96 @@ const char* skip_unescaped(const char* p, const char* end) noexcept {
   return p;
 }
 
-void append_escape(std::string& out, char c) {
-  switch (c) {
-    case '"':
-      out += "\\\"";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '\b':
-      out += "\\b";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\f':
-      out += "\\f";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    default:
-      break;
+// Whether a text of at most 16 bytes may hold a byte that needs an escape, without a loop:
+// two loads of eight (or four) bytes that may overlap, each tested for a byte below 0x23 or
+// a backslash. That also flags "!" (0x21), which then takes the exact path.
+[[gnu::always_inline]] inline bool short_text_may_need_escape(std::string_view text) noexcept {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  auto flagged = [](std::uint64_t word) {
+    return (byte_scan::has_byte_below(word, 0x23) | byte_scan::has_byte(word, '\\')) != 0;
+  };
+  if (n >= 8) return flagged(byte_scan::load8(p)) || flagged(byte_scan::load8(p + n - 8));
+  std::uint64_t word = 0x4141414141414141ULL;  // "A"s: never flagged
+  if (n >= 4) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, p, sizeof head);
+    std::memcpy(&tail, p + n - 4, sizeof tail);
+    word = static_cast<std::uint64_t>(tail) << 32 | head;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      word = (word << 8) | static_cast<unsigned char>(p[i]);
+    }
   }
-  constexpr char kHex[] = "0123456789abcdef";
-  const auto byte = static_cast<unsigned char>(c);
-  out += "\\u00";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 0xF];
+  return flagged(word);
+}
+
+// The escape of a byte that needs one: \" \\ \b \t \n \f \r, else \u00xx.
+std::string_view short_escape(char c) noexcept {
+  switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\b': return "\\b";
+    case '\t': return "\\t";
+    case '\n': return "\\n";
+    case '\f': return "\\f";
+    case '\r': return "\\r";
+    default: return {};
+  }
+}
+
+constexpr std::size_t kLongEscape = 6;  // \u00xx
+
+// The length of `text` once escaped, without the quotes.
+std::size_t escaped_size(std::string_view text) noexcept {
+  std::size_t size = text.size();
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while ((p = skip_unescaped(p, end)) != end) {
+    const std::string_view escape = short_escape(*p);
+    size += (escape.empty() ? kLongEscape : escape.size()) - 1;
+    ++p;
+  }
+  return size;
+}
+
+// Writes `text` escaped at `to`, which has room for escaped_size(text) bytes.
+char* write_escaped(char* to, std::string_view text) noexcept {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (true) {
+    const char* run_end = skip_unescaped(p, end);
+    copy_text(to, p, static_cast<std::size_t>(run_end - p));
+    to += run_end - p;
+    if (run_end == end) return to;
+    const std::string_view escape = short_escape(*run_end);
+    if (!escape.empty()) {
+      copy_text(to, escape.data(), escape.size());
+      to += escape.size();
+    } else {
+      constexpr char kHex[] = "0123456789abcdef";
+      const auto byte = static_cast<unsigned char>(*run_end);
+      const char code[kLongEscape] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+      copy_text(to, code, kLongEscape);
+      to += kLongEscape;
+    }
+    p = run_end + 1;
+  }
+}
+
+// "text" at `to`, which has room for escaped_size + 2 bytes. Most texts need no escape, and
+// are then copied whole.
+char* write_quoted(char* to, std::string_view text, std::size_t escaped) noexcept {
+  *to++ = '"';
+  if (escaped == text.size()) {
+    copy_text(to, text.data(), text.size());
+    to += text.size();
+  } else {
+    to = write_escaped(to, text);
+  }
+  *to++ = '"';
+  return to;
 }
 
 // A double's shortest round-trip digits and the decimal exponent of the first of them:
@@ -75,41 +137,98 @@ Decimal shortest_decimal(double magnitude) noexcept {
   return decimal;
 }
 
-void append_zeros(std::string& out, int count) {
-  if (count > 0) out.append(static_cast<std::size_t>(count), '0');
-}
-
-// "12.5", "3.0", "1000000000000000.0", "0.00001": at least one digit after the point.
-void append_positional(std::string& out, const Decimal& d) {
-  const std::string_view digits(d.digits, static_cast<std::size_t>(d.count));
-  if (d.exponent < 0) {
-    out += "0.";
-    append_zeros(out, -d.exponent - 1);
-    out += digits;
-    return;
-  }
-  const auto integral = static_cast<std::size_t>(d.exponent) + 1;
-  if (digits.size() <= integral) {
-    out += digits;
-    append_zeros(out, static_cast<int>(integral - digits.size()));
-    out += ".0";
-    return;
-  }
-  out += digits.substr(0, integral);
-  out += '.';
-  out += digits.substr(integral);
+char* put_text(char* to, std::string_view text) noexcept {
+  copy_text(to, text.data(), text.size());
+  return to + text.size();
 }
 
 // "1e+16", "1.5e-7": the first digit, the others after a point when there are any, then
 // the exponent with its sign always written.
-void append_scientific(std::string& out, const Decimal& d) {
-  out += d.digits[0];
+char* put_scientific(char* to, const Decimal& d) noexcept {
+  *to++ = d.digits[0];
   if (d.count > 1) {
-    out += '.';
-    out.append(d.digits + 1, static_cast<std::size_t>(d.count - 1));
+    *to++ = '.';
+    to = put_text(to, std::string_view(d.digits + 1, static_cast<std::size_t>(d.count - 1)));
   }
-  out += d.exponent < 0 ? "e-" : "e+";
-  append_int(out, std::abs(d.exponent));
+  to = put_text(to, d.exponent < 0 ? "e-" : "e+");
+  return std::to_chars(to, to + 8, std::abs(d.exponent)).ptr;
+}
+
+// Most doubles in documents are short decimals (prices, measures): their shortest digits are
+// found without the general algorithm. For k = 0, 1, ... the magnitude times 10^k rounds to
+// an integer m, and m / 10^k is checked to read back as the magnitude (m below 2^53 and
+// 10^k exact, so that one division rounds as a reader would). With at most 15 significant
+// digits the decimals of k places lie more than 4 ulps apart, so at most one of them reads
+// back as the magnitude, and the first k that has one gives the shortest digits, the same
+// that to_chars finds. Null when the digits would be more than 15: to_chars then decides.
+char* put_short_positional(char* to, double magnitude) noexcept {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  // Digits before the point (0 below 1) and zeros after it before the first significant one.
+  int whole_digits = 0;
+  while (whole_digits < 16 && magnitude >= kPowersOfTen[whole_digits]) ++whole_digits;
+  int leading_zeros = 0;
+  if (whole_digits == 0) {
+    while (leading_zeros < 5 && magnitude * kPowersOfTen[leading_zeros + 1] < 1.0) ++leading_zeros;
+  }
+  const int most_places = leading_zeros + 15 - whole_digits;
+  for (int places = 0; places <= most_places; ++places) {
+    const double scaled = magnitude * kPowersOfTen[places];
+    const double whole = std::nearbyint(scaled);
+    if (whole >= 9007199254740992.0) return nullptr;  // 2^53
+    if (whole / kPowersOfTen[places] != magnitude) continue;
+    char digits[24];
+    const auto m = static_cast<std::uint64_t>(whole);
+    char* digits_end = std::to_chars(digits, digits + sizeof digits, m).ptr;
+    const auto count = static_cast<int>(digits_end - digits);
+    if (places == 0) {
+      to = put_text(to, std::string_view(digits, static_cast<std::size_t>(count)));
+      return put_text(to, ".0");
+    }
+    if (count <= places) {
+      to = put_text(to, "0.");
+      for (int i = count; i < places; ++i) *to++ = '0';
+      return put_text(to, std::string_view(digits, static_cast<std::size_t>(count)));
+    }
+    const auto point = static_cast<std::size_t>(count - places);
+    to = put_text(to, std::string_view(digits, point));
+    *to++ = '.';
+    return put_text(to, std::string_view(digits + point, static_cast<std::size_t>(places)));
+  }
+  return nullptr;
+}
+
+// The longest text a double, an int64_t or a uint64_t is written as: "-1.2345678901234567e+308"
+// or "-0.0000" and 17 digits are 24 characters.
+constexpr std::size_t kNumberRoom = 32;
+
+// Writes `value` at `to` (kNumberRoom bytes) as the document JSON writes doubles.
+char* put_double(char* to, double value) noexcept {
+  char* const end = to + kNumberRoom;
+  // Callers turn non-finite values into null before writing; should one arrive anyway,
+  // null keeps the text valid JSON.
+  if (!std::isfinite(value)) return put_text(to, "null");
+  if (std::signbit(value)) *to++ = '-';
+  if (value == 0.0) return put_text(to, "0.0");
+  const double magnitude = std::fabs(value);
+  // The first significant digit has an exponent from -5 to 15 exactly when the magnitude is
+  // at least the double nearest 1e-5 and below 1e16: no other double's shortest digits round
+  // across either bound, since they must read back as the same double. Those are written
+  // positionally, which to_chars does directly, but for the ".0" of a whole number.
+  if (magnitude >= 1e-5 && magnitude < 1e16) {
+    if (char* written = put_short_positional(to, magnitude)) return written;
+    char* const start = to;
+    to = std::to_chars(to, end, magnitude, std::chars_format::fixed).ptr;
+    if (std::find(start, to, '.') == to) to = put_text(to, ".0");
+    return to;
+  }
+  return put_scientific(to, shortest_decimal(magnitude));
+}
+
+template <class Integer>
+char* put_integer(char* to, Integer value) noexcept {
+  return std::to_chars(to, to + kNumberRoom, value).ptr;
 }
 
 // One array or object being written, and the index of the element to write next.
@@ -123,26 +242,24 @@ std::size_t element_count(const Value& container) {
 }
 
 // Writes a value that is not a non-empty container.
-void append_leaf(std::string& out, const Value& value) {
+void append_leaf(TextBuffer& out, const Value& value) {
   std::visit(
       [&out](const auto& v) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, std::nullptr_t>) {
-          out += "null";
+          out.put("null");
         } else if constexpr (std::is_same_v<T, bool>) {
-          out += v ? "true" : "false";
-        } else if constexpr (std::is_same_v<T, std::int64_t>) {
-          append_int(out, v);
-        } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-          append_uint(out, v);
+          out.put(v ? "true" : "false");
+        } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t>) {
+          out.commit(put_integer(out.room(kNumberRoom), v));
         } else if constexpr (std::is_same_v<T, double>) {
-          append_double(out, v);
+          out.commit(put_double(out.room(kNumberRoom), v));
         } else if constexpr (std::is_same_v<T, std::string>) {
           append_string(out, v);
         } else if constexpr (std::is_same_v<T, Array>) {
-          out += "[]";
+          out.put("[]");
         } else {
-          out += "{}";
+          out.put("{}");
         }
       },
       value.storage());
@@ -150,77 +267,69 @@ void append_leaf(std::string& out, const Value& value) {
 
 // Writes the separator and, in an object, the key of the frame's next element, and returns
 // that element; null (after writing the closing bracket) when the container is done.
-const Value* advance(std::string& out, Frame& frame) {
+const Value* advance(TextBuffer& out, Frame& frame) {
   const Value& container = *frame.container;
   const bool is_array = container.is_array();
   if (frame.next == element_count(container)) {
-    out += is_array ? ']' : '}';
+    out.put(is_array ? ']' : '}');
     return nullptr;
   }
-  if (frame.next > 0) out += ',';
+  if (frame.next > 0) out.put(',');
   const std::size_t index = frame.next++;
   if (is_array) return &container.as_array()[index];
   const Object::Member& member =
       *(container.as_object().begin() + static_cast<std::ptrdiff_t>(index));
   append_string(out, member.first);
-  out += ':';
+  out.put(':');
   return &member.second;
 }
 
 }  // namespace
 
 void append_string(std::string& out, std::string_view text) {
-  out += '"';
-  const char* p = text.data();
-  const char* end = p + text.size();
-  for (;;) {
-    const char* run_end = skip_unescaped(p, end);
-    out.append(p, run_end);
-    if (run_end == end) break;
-    append_escape(out, *run_end);
-    p = run_end + 1;
+  const std::size_t escaped = escaped_size(text);
+  const std::size_t at = out.size();
+  out.resize(at + escaped + 2);
+  write_quoted(out.data() + at, text, escaped);
+}
+
+void append_string(TextBuffer& out, std::string_view text) {
+  // Most texts are short and need no escape: quoted and copied at once.
+  if (text.size() <= 16 && !short_text_may_need_escape(text)) {
+    char* p = out.room(text.size() + 2);
+    *p = '"';
+    copy_text(p + 1, text.data(), text.size());
+    p[text.size() + 1] = '"';
+    out.commit(p + text.size() + 2);
+    return;
   }
-  out += '"';
+  const std::size_t escaped = escaped_size(text);
+  out.commit(write_quoted(out.room(escaped + 2), text, escaped));
 }
 
 void append_int(std::string& out, std::int64_t value) {
-  char text[24];
-  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+  char text[kNumberRoom];
+  out.append(text, put_integer(text, value));
 }
 
 void append_uint(std::string& out, std::uint64_t value) {
-  char text[24];
-  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+  char text[kNumberRoom];
+  out.append(text, put_integer(text, value));
 }
 
 void append_double(std::string& out, double value) {
-  // Callers turn non-finite values into null before writing; should one arrive anyway,
-  // null keeps the text valid JSON.
-  if (!std::isfinite(value)) {
-    out += "null";
-    return;
-  }
-  if (std::signbit(value)) out += '-';
-  if (value == 0.0) {
-    out += "0.0";
-    return;
-  }
-  const Decimal decimal = shortest_decimal(std::fabs(value));
-  if (decimal.exponent >= -5 && decimal.exponent <= 15) {
-    append_positional(out, decimal);
-  } else {
-    append_scientific(out, decimal);
-  }
+  char text[kNumberRoom];
+  out.append(text, put_double(text, value));
 }
 
 // Walks the value with an explicit stack rather than recursion: values built in code have
 // no depth limit, and a deep one must not overflow the call stack.
-void append_json(std::string& out, const Value& value) {
+void append_json(TextBuffer& out, const Value& value) {
   std::vector<Frame> open;
   const Value* next = &value;
   while (next != nullptr) {
     if ((next->is_array() || next->is_object()) && element_count(*next) > 0) {
-      out += next->is_array() ? '[' : '{';
+      out.put(next->is_array() ? '[' : '{');
       open.push_back(Frame{next, 0});
     } else {
       append_leaf(out, *next);
@@ -231,6 +340,33 @@ void append_json(std::string& out, const Value& value) {
       if (next == nullptr) open.pop_back();
     }
   }
+}
+
+void append_json(std::string& out, const Value& value) {
+  // A lone scalar, the usual cell text, is written without a buffer.
+  if (!value.is_array() && !value.is_object()) {
+    std::visit(
+        [&out](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::nullptr_t>) {
+            out += "null";
+          } else if constexpr (std::is_same_v<T, bool>) {
+            out += v ? "true" : "false";
+          } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            append_int(out, v);
+          } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+            append_uint(out, v);
+          } else if constexpr (std::is_same_v<T, double>) {
+            append_double(out, v);
+          } else if constexpr (std::is_same_v<T, std::string>) {
+            append_string(out, v);
+          }
+        },
+        value.storage());
+    return;
+  }
+  TextAppender text(out);
+  append_json(text, value);
 }
 
 std::string write_json(const Value& value) {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "json/document.h"
+#include "lib/document_to_py.h"
 #include "lib/notation_to_py.h"
 #include "lib/py_objects.h"
 #include "lib/py_to_message.h"
 #include "lib/py_to_value.h"
-#include "lib/value_to_py.h"
 #include "parser/parser.h"
 #include "writer/writer.h"
 
@@ -45,9 +45,9 @@ PyObject* parse(const ModuleState& state, PyObject* input) {
 }
 
 PyObject* serialize(const ModuleState& state, PyObject* input) {
-  auto text = notation_from_py(state, input);
-  if (!text) return nullptr;
-  return str_from(*text).release();
+  TextBuffer text;
+  if (!notation_from_py(state, input, text)) return nullptr;
+  return str_from(text.view()).release();
 }
 
 PyObject* to_json(const ModuleState&, PyObject* input) {
@@ -55,7 +55,7 @@ PyObject* to_json(const ModuleState&, PyObject* input) {
   if (!text) return nullptr;
   auto messages = read_notation(*text);
   if (!messages) return nullptr;
-  return value_to_py(json::messages_to_document(*messages)).release();
+  return document_to_py(*messages, text->size()).release();
 }
 
 // Each message's text followed by an empty line; no messages give the empty string.

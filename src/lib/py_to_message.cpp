@@ -454,7 +454,7 @@ bool write_values(PyObject* record, Py_ssize_t size, ItemAt item_at, RecordLine&
 
 // The values of one record as one line; a record that is not a list or tuple goes the
 // general way.
-bool write_record(const ModuleState& state, PyObject* record, TextAppender& text) {
+bool write_record(const ModuleState& state, PyObject* record, TextBuffer& text) {
   RecordLine line(text);
   bool written = false;
   if (PyList_CheckExact(record)) {
@@ -476,8 +476,7 @@ bool write_record(const ModuleState& state, PyObject* record, TextAppender& text
 
 // Records are much alike: once the first is written, room for as many more of its length
 // (and an eighth over) saves regrowing the text, and touching fresh memory, again and again.
-bool write_records(const ModuleState& state, PyObject* records, std::string& out) {
-  TextAppender text(out);
+bool write_records(const ModuleState& state, PyObject* records, TextBuffer& text) {
   const std::size_t start = text.size();
   const Py_ssize_t count = PyList_CheckExact(records) ? PyList_Size(records) : 0;
   bool first = true;
@@ -513,19 +512,28 @@ bool write_field(const ModuleState& state, PyObject* mapping, Name key, Write&& 
   return write(item.get());
 }
 
-bool write_data_block(const ModuleState& state, PyObject* obj, std::string& text) {
+// The writer's pieces of a message's text come as std::string; records, most of the text, are
+// written into the buffer directly.
+template <class WritePiece>
+void put_piece(TextBuffer& text, WritePiece&& write_piece) {
+  std::string piece;
+  write_piece(piece);
+  text.put(piece);
+}
+
+bool write_data_block(const ModuleState& state, PyObject* obj, TextBuffer& text) {
   std::optional<std::string> label;  // checked, never written
   if (!open_object(state, obj) || !read_optional_field(state, obj, Name::schema_label, label)) {
     return false;
   }
-  append_data_header(text);
+  put_piece(text, [](std::string& piece) { append_data_header(piece); });
   return write_field(state, obj, Name::records,
                      [&](PyObject* records) { return write_records(state, records, text); });
 }
 
 // One argument line. A tuple or list of two items is read without running Python code, so
 // its texts are used where they are; anything else is read as read_pair reads it.
-bool write_argument(const ModuleState& state, PyObject* pair, std::string& text) {
+bool write_argument(const ModuleState& state, PyObject* pair, TextBuffer& text) {
   PyObject* key = nullptr;
   PyObject* value = nullptr;
   if (PyTuple_CheckExact(pair) && PyTuple_Size(pair) == 2) {
@@ -537,37 +545,39 @@ bool write_argument(const ModuleState& state, PyObject* pair, std::string& text)
   } else {
     std::pair<std::string, std::string> argument;
     if (!read_pair(state, pair, argument)) return false;
-    append_argument(text, argument.first, argument.second);
+    put_piece(text, [&](std::string& piece) {
+      append_argument(piece, argument.first, argument.second);
+    });
     return true;
   }
   const auto key_text = string_view_of(key);
   if (!key_text) return false;
   const auto value_text = string_view_of(value);
   if (!value_text) return false;
-  append_argument(text, *key_text, *value_text);
+  put_piece(text, [&](std::string& piece) { append_argument(piece, *key_text, *value_text); });
   return true;
 }
 
-bool write_call_block(const ModuleState& state, PyObject* obj, std::string& text) {
+bool write_call_block(const ModuleState& state, PyObject* obj, TextBuffer& text) {
   std::string function_name;
   if (!open_object(state, obj) ||
       !read_field(state, obj, Name::function_name, function_name, read_string)) {
     return false;
   }
-  append_call_header(text, function_name);
+  put_piece(text, [&](std::string& piece) { append_call_header(piece, function_name); });
   return write_field(state, obj, Name::arguments, [&](PyObject* arguments) {
     return read_items(state, arguments,
                       [&](PyObject* item) { return write_argument(state, item, text); });
   });
 }
 
-bool write_result_block(const ModuleState& state, PyObject* obj, std::string& text) {
+bool write_result_block(const ModuleState& state, PyObject* obj, TextBuffer& text) {
   std::vector<FunctionParam> output_schema;
   if (!open_object(state, obj) ||
       !read_field(state, obj, Name::output_schema, output_schema, read_params)) {
     return false;
   }
-  append_result_header(text, output_schema);
+  put_piece(text, [&](std::string& piece) { append_result_header(piece, output_schema); });
   if (!write_field(state, obj, Name::records,
                    [&](PyObject* records) { return write_records(state, records, text); })) {
     return false;
@@ -578,42 +588,38 @@ bool write_result_block(const ModuleState& state, PyObject* obj, std::string& te
       !read_optional_field(state, obj, Name::error_message, error_message)) {
     return false;
   }
-  append_result_end(text, status, error_message);
+  put_piece(text, [&](std::string& piece) { append_result_end(piece, status, error_message); });
   return true;
 }
 
-std::optional<std::string> write_kind(const ModuleState& state, Name kind, PyObject* block) {
-  std::string text;
-  bool written = false;
+bool write_kind(const ModuleState& state, Name kind, PyObject* block, TextBuffer& text) {
   switch (kind) {
-    case Name::Data: written = write_data_block(state, block, text); break;
-    case Name::Call: written = write_call_block(state, block, text); break;
-    case Name::Result: written = write_result_block(state, block, text); break;
+    case Name::Data: return write_data_block(state, block, text);
+    case Name::Call: return write_call_block(state, block, text);
+    case Name::Result: return write_result_block(state, block, text);
     default: {
       // Schemas and catalogues are small: through the model and the writer.
       std::optional<AgentMessage> message = read_kind(state, kind, block);
-      if (!message) return std::nullopt;
-      return write_message(*message);
+      if (!message) return false;
+      text.put(write_message(*message));
+      return true;
     }
   }
-  if (!written) return std::nullopt;
-  return text;
 }
 
 }  // namespace
 
-std::optional<std::string> notation_from_py(const ModuleState& state, PyObject* obj) {
+bool notation_from_py(const ModuleState& state, PyObject* obj, TextBuffer& text) {
   switch (enum_shape(state, obj)) {
-    case EnumShape::Name: refuse_bare_kind(state, obj); return std::nullopt;
+    case EnumShape::Name: refuse_bare_kind(state, obj); return false;
     case EnumShape::Mapping: {
       auto tagged = tagged_block(state, obj);
-      if (!tagged) return std::nullopt;
-      return write_kind(state, tagged->first, tagged->second.get());
+      return tagged && write_kind(state, tagged->first, tagged->second.get(), text);
     }
-    case EnumShape::Other: fail_not_enum(); return std::nullopt;
-    case EnumShape::Failed: return std::nullopt;
+    case EnumShape::Other: return fail_not_enum();
+    case EnumShape::Failed: return false;
   }
-  return std::nullopt;
+  return false;
 }
 
 }  // namespace tarvik::py

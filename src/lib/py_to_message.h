@@ -6,13 +6,14 @@
 
 #include "lib/module_state.h"
 #include "model/message.h"
+#include "writer/text_buffer.h"
 
 namespace tarvik::py {
 
-// The notation text (what write_message gives) of the message `obj` spells, or nullopt with
-// the Python error set: ValueError with the converter's text for a malformed message, or
-// whatever Python code called on the way raised. Data, call and result messages go straight
-// from the Python objects to their text, without the model.
-std::optional<std::string> notation_from_py(const ModuleState& state, PyObject* obj);
+// Writes into `text` the notation (what write_message gives) of the message `obj` spells;
+// false with the Python error set: ValueError with the converter's text for a malformed
+// message, or whatever Python code called on the way raised. Data, call and result messages
+// go straight from the Python objects to their text, without the model.
+bool notation_from_py(const ModuleState& state, PyObject* obj, TextBuffer& text);
 
 }  // namespace tarvik::py

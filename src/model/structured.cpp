@@ -2,6 +2,8 @@
 // model's fields, every key written (absent optional strings as null).
 #include "model/structured.h"
 
+#include <charconv>
+
 #include "json/writer.h"
 #include "model/overloaded.h"
 
@@ -10,129 +12,110 @@ namespace {
 
 using json::append_string;
 
-void append_optional(std::string& out, const std::optional<std::string>& text) {
+void append_optional(TextBuffer& out, std::optional<std::string_view> text) {
   if (text) {
     append_string(out, *text);
   } else {
-    out += "null";
+    out.put("null");
   }
 }
 
 // `[` + each item written by `append_item`, separated by `,` + `]`.
-template <class T, class AppendItem>
-void append_array(std::string& out, const std::vector<T>& items, AppendItem append_item) {
-  out += '[';
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += ',';
-    append_item(out, items[i]);
+template <class Items, class AppendItem>
+void append_array(TextBuffer& out, const Items& items, AppendItem append_item) {
+  out.put('[');
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out.put(',');
+    first = false;
+    append_item(out, item);
   }
-  out += ']';
+  out.put(']');
 }
 
-void append_type(std::string& out, const DslType& type) {
+void append_type(TextBuffer& out, const DslType& type) {
   std::visit(Overloaded{
-                 [&](const dsl::Int&) { out += "\"Int\""; },
-                 [&](const dsl::Str&) { out += "\"Str\""; },
-                 [&](const dsl::Float&) { out += "\"Float\""; },
-                 [&](const dsl::Any&) { out += "\"Any\""; },
+                 [&](const dsl::Int&) { out.put("\"Int\""); },
+                 [&](const dsl::Str&) { out.put("\"Str\""); },
+                 [&](const dsl::Float&) { out.put("\"Float\""); },
+                 [&](const dsl::Any&) { out.put("\"Any\""); },
                  [&](const dsl::Reference& reference) {
-                   out += "{\"Reference\":[";
+                   out.put("{\"Reference\":[");
                    append_string(out, reference.label);
-                   out += ',';
+                   out.put(',');
                    append_string(out, reference.field);
-                   out += "]}";
+                   out.put("]}");
                  },
              },
              type);
 }
 
-void append_record(std::string& out, const Record& record) {
-  append_array(out, record,
-               [](std::string& o, const std::string& value) { append_string(o, value); });
+void append_records(TextBuffer& out, const std::vector<Record>& records) {
+  append_array(out, records, [](TextBuffer& o, const Record& record) {
+    append_record_json(o, record);
+  });
 }
 
-void append_records(std::string& out, const std::vector<Record>& records) {
-  append_array(out, records, append_record);
-}
-
-void append_field(std::string& out, const SchemaField& field) {
-  out += "{\"name\":";
+void append_field(TextBuffer& out, const SchemaField& field) {
+  out.put("{\"name\":");
   append_string(out, field.name);
-  out += ",\"field_type\":";
+  out.put(",\"field_type\":");
   append_type(out, field.field_type);
-  out += '}';
+  out.put('}');
 }
 
-void append_param(std::string& out, const FunctionParam& param) {
-  out += "{\"name\":";
+void append_param(TextBuffer& out, const FunctionParam& param) {
+  out.put("{\"name\":");
   append_string(out, param.name);
-  out += ",\"param_type\":";
+  out.put(",\"param_type\":");
   append_type(out, param.param_type);
-  out += param.required ? ",\"required\":true}" : ",\"required\":false}";
+  out.put(param.required ? ",\"required\":true}" : ",\"required\":false}");
 }
 
-void append_function(std::string& out, const FunctionDef& function) {
-  out += "{\"name\":";
+void append_function(TextBuffer& out, const FunctionDef& function) {
+  out.put("{\"name\":");
   append_string(out, function.name);
-  out += ",\"description\":";
+  out.put(",\"description\":");
   append_string(out, function.description);
-  out += ",\"inputs\":";
+  out.put(",\"inputs\":");
   append_array(out, function.inputs, append_param);
-  out += ",\"outputs\":";
+  out.put(",\"outputs\":");
   append_array(out, function.outputs, append_param);
-  out += '}';
+  out.put('}');
 }
 
-void append_argument(std::string& out, const std::pair<std::string, std::string>& argument) {
-  out += '[';
-  append_string(out, argument.first);
-  out += ',';
-  append_string(out, argument.second);
-  out += ']';
-}
-
-void append_block(std::string& out, const SchemaBlock& schema) {
-  out += "{\"Schema\":{\"id\":";
-  json::append_int(out, schema.id);
-  out += ",\"label\":";
+void append_block(TextBuffer& out, const SchemaBlock& schema) {
+  out.put("{\"Schema\":{\"id\":");
+  constexpr std::size_t kDigits = 12;  // a signed 32-bit number, its sign included
+  char* digits = out.room(kDigits);
+  out.commit(std::to_chars(digits, digits + kDigits, schema.id).ptr);
+  out.put(",\"label\":");
   append_string(out, schema.label);
-  out += ",\"fields\":";
+  out.put(",\"fields\":");
   append_array(out, schema.fields, append_field);
-  out += "}}";
+  out.put("}}");
 }
 
-void append_block(std::string& out, const DataBlock& data) {
-  out += "{\"Data\":{\"schema_label\":";
-  append_optional(out, data.schema_label);
-  out += ",\"records\":";
+void append_block(TextBuffer& out, const DataBlock& data) {
+  begin_data_structured(out, data.schema_label);
   append_records(out, data.records);
-  out += "}}";
+  out.put("}}");
 }
 
-void append_block(std::string& out, const FunctionsBlock& functions) {
-  out += "{\"Functions\":{\"functions\":";
+void append_block(TextBuffer& out, const FunctionsBlock& functions) {
+  out.put("{\"Functions\":{\"functions\":");
   append_array(out, functions.functions, append_function);
-  out += "}}";
+  out.put("}}");
 }
 
-void append_block(std::string& out, const CallBlock& call) {
-  out += "{\"Call\":{\"function_name\":";
-  append_string(out, call.function_name);
-  out += ",\"arguments\":";
-  append_array(out, call.arguments, append_argument);
-  out += "}}";
+void append_block(TextBuffer& out, const CallBlock& call) {
+  append_call_structured(out, call.function_name, call.arguments);
 }
 
-void append_block(std::string& out, const ResultBlock& result) {
-  out += "{\"Result\":{\"output_schema\":";
-  append_array(out, result.output_schema, append_param);
-  out += ",\"records\":";
+void append_block(TextBuffer& out, const ResultBlock& result) {
+  begin_result_structured(out, result.output_schema);
   append_records(out, result.records);
-  out +=
-      result.status == ResultStatus::Success ? ",\"status\":\"Success\"" : ",\"status\":\"Error\"";
-  out += ",\"error_message\":";
-  append_optional(out, result.error_message);
-  out += "}}";
+  end_result_structured(out, result.status, result.error_message);
 }
 
 // A close upper guess of the written size, so that one allocation usually suffices: the
@@ -208,17 +191,44 @@ std::size_t estimated_size(const AgentMessage& message) {
 
 }  // namespace
 
-void append_structured(std::string& out, const AgentMessage& message) {
+void begin_data_structured(TextBuffer& out, std::optional<std::string_view> schema_label) {
+  out.put("{\"Data\":{\"schema_label\":");
+  append_optional(out, schema_label);
+  out.put(",\"records\":");
+}
+
+void begin_result_structured(TextBuffer& out, const std::vector<FunctionParam>& output_schema) {
+  out.put("{\"Result\":{\"output_schema\":");
+  append_array(out, output_schema, append_param);
+  out.put(",\"records\":");
+}
+
+void end_result_structured(TextBuffer& out, ResultStatus status,
+                           std::optional<std::string_view> error_message) {
+  out.put(status == ResultStatus::Success ? ",\"status\":\"Success\"" : ",\"status\":\"Error\"");
+  out.put(",\"error_message\":");
+  append_optional(out, error_message);
+  out.put("}}");
+}
+
+void append_structured(TextBuffer& out, const AgentMessage& message) {
   std::visit([&out](const auto& block) { append_block(out, block); }, message);
+}
+
+void append_structured(std::string& out, const AgentMessage& message) {
+  TextAppender text(out);
+  append_structured(text, message);
 }
 
 std::string write_structured(const std::vector<AgentMessage>& messages) {
   std::size_t size = 2;
   for (const AgentMessage& message : messages) size += estimated_size(message);
-  std::string out;
-  out.reserve(size);
-  append_array(out, messages, append_structured);
-  return out;
+  TextBuffer text;
+  text.expect(size);
+  append_array(text, messages, [](TextBuffer& o, const AgentMessage& message) {
+    append_structured(o, message);
+  });
+  return std::string(text.view());
 }
 
 }  // namespace tarvik

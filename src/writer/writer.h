@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/message.h"
-#include "writer/text_appender.h"
+#include "writer/text_buffer.h"
 
 namespace tarvik {
 
@@ -29,7 +29,7 @@ void append_result_end(std::string& out, ResultStatus status,
 // One record line, written value by value: "|" between values, "_" for an empty one.
 class RecordLine {
  public:
-  explicit RecordLine(TextAppender& out) noexcept : out_(out) {}
+  explicit RecordLine(TextBuffer& out) noexcept : out_(out) {}
   [[gnu::always_inline]] void add(std::string_view value) {
     char* p = out_.room(value.size() + 2);
     // The bar is always stored, and kept only after the first value: each value writes at
@@ -52,7 +52,7 @@ class RecordLine {
   }
 
  private:
-  TextAppender& out_;
+  TextBuffer& out_;
   bool first_ = true;
 };
 

@@ -542,12 +542,12 @@ TEST(FfiFaultDeathTest, OutOfMemoryAbortsWithADiagnostic) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
 #else
-  // 16 MB of records become hundreds of megabytes of strings; 64 MB is not enough.
+  // 16 MB of records become 34 MB of JSON text; 16 MB more is not enough.
   std::string text = "[DATA]\n";
   for (int i = 0; i < 1'000'000; ++i) text += "a|b|c|d|e|f|g|h\n";
   EXPECT_EXIT(
       {
-        limit_address_space(64u << 20);
+        limit_address_space(16u << 20);
         char* result = tarvik_parse(text.c_str());
         tarvik_free_string(result);
         std::exit(0);

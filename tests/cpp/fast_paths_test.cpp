@@ -1,0 +1,290 @@
+// The fast paths against the plain way of doing the same thing. Each short cut (word-at-a-time
+// searches, overlapping copies, short decimals read and written without the general
+// algorithm, plain integers and words that skip the JSON reader, the flat text index) must
+// give exactly what the general code gives; seeded random inputs, many of them near the edges
+// where a short cut hands over to the general code, check that it does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "json/cell_rules.h"
+#include "json/document.h"
+#include "json/reader.h"
+#include "json/text_index.h"
+#include "json/writer.h"
+#include "parser/find_byte.h"
+#include "parser/record.h"
+#include "writer/text_buffer.h"
+
+namespace tarvik {
+namespace {
+
+std::mt19937_64& rng() {
+  static std::mt19937_64 generator(20240601);
+  return generator;
+}
+
+std::size_t below(std::size_t bound) {
+  return std::uniform_int_distribution<std::size_t>(0, bound - 1)(rng());
+}
+
+// A text of `size` bytes drawn from `alphabet`.
+std::string random_text(std::size_t size, std::string_view alphabet) {
+  std::string text(size, ' ');
+  for (char& c : text) c = alphabet[below(alphabet.size())];
+  return text;
+}
+
+// ---- copying and buffers ----
+
+TEST(CopyText, CopiesExactlyTheBytesAskedFor) {
+  const std::string source = random_text(64, "abcdefghijklmnopqrstuvwxyz0123456789");
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string target(64, '#');
+    copy_text(target.data() + 3, source.data() + 5, n);
+    EXPECT_EQ(target.substr(3, n), source.substr(5, n)) << n;
+    EXPECT_EQ(target.substr(0, 3), "###") << n;
+    EXPECT_EQ(target.substr(3 + n), std::string(64 - 3 - n, '#')) << "wrote past " << n;
+  }
+}
+
+TEST(TextBuffer, HoldsWhatWasPutAndHandsItOver) {
+  TextBuffer buffer;
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string piece = random_text(below(40), "xyz|_\n");
+    buffer.put(piece);
+    buffer.put('.');
+    expected += piece;
+    expected += '.';
+  }
+  EXPECT_EQ(buffer.view(), expected);
+  char* text = buffer.take_c_string();
+  EXPECT_EQ(std::string_view(text), expected);
+  std::free(text);
+  EXPECT_EQ(buffer.size(), 0u);
+}
+
+TEST(TextAppender, AppendsToWhatTheStringHeld) {
+  std::string out = "head:";
+  {
+    TextAppender text(out);
+    text.put("one");
+    text.put(',');
+    text.put(std::string(1000, 'z'));
+  }
+  EXPECT_EQ(out, "head:one," + std::string(1000, 'z'));
+}
+
+// ---- searching and cutting ----
+
+TEST(FindByte, FindsTheFirstOccurrenceAtEveryOffset) {
+  for (int round = 0; round < 2000; ++round) {
+    const std::string text = random_text(below(70), "ab|\n\x80\xff");
+    const std::size_t from = text.empty() ? 0 : below(text.size() + 1);
+    for (char c : {'|', '\n'}) {
+      const char* begin = text.data() + from;
+      const char* end = text.data() + text.size();
+      EXPECT_EQ(find_byte(begin, end, c), std::find(begin, end, c)) << text;
+    }
+  }
+}
+
+// Values cut at every "|", each trimmed of ASCII spaces (the only spaces drawn here), "_"
+// read as empty: the rule the record reader applies.
+std::vector<std::string> split_plainly(std::string_view line) {
+  std::vector<std::string> values;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t bar = line.find('|', start);
+    std::string_view value = line.substr(start, bar == std::string_view::npos ? bar : bar - start);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    values.emplace_back(value == "_" ? std::string_view() : value);
+    if (bar == std::string_view::npos) return values;
+    start = bar + 1;
+  }
+}
+
+TEST(SplitValues, CutsAsThePlainRuleDoes) {
+  std::vector<std::string_view> values;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string line = random_text(below(60), "ab _|||");
+    split_values(line, values);
+    const std::vector<std::string> expected = split_plainly(line);
+    ASSERT_EQ(values.size(), expected.size()) << line;
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i], expected[i]) << line;
+  }
+}
+
+// ---- reading cells ----
+
+bool same_value(const json::Value& a, const json::Value& b) {
+  if (a.is_double() && b.is_double()) {
+    const double x = a.as_double();
+    const double y = b.as_double();
+    return std::memcmp(&x, &y, sizeof x) == 0;
+  }
+  return a == b;
+}
+
+// The double that from_chars reads, or the cell rule's answer for what it cannot read.
+json::Value float_cell_plainly(std::string_view text) {
+  std::string_view literal = text.starts_with('+') ? text.substr(1) : text;
+  double d = 0;
+  auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), d);
+  if (ec == std::errc{} && end == literal.data() + literal.size()) return json::Value(d);
+  return json::float_cell(text);  // not the short path's concern
+}
+
+TEST(FloatCell, ShortDecimalsReadAsFromCharsReadsThem) {
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    if (below(3) == 0) text += below(2) == 0 ? "-" : "+";
+    text += random_text(below(12), "0123456789");
+    if (below(4) != 0) text += "." + random_text(below(9), "0123456789");
+    if (text.find_first_of("0123456789") == std::string::npos) continue;
+    EXPECT_TRUE(same_value(json::float_cell(text), float_cell_plainly(text))) << text;
+  }
+  for (std::string_view text : {"0.1", "-0.0", "999999999999999.9", "0.000000000000001",
+                                "123456789012345", "1234567890123456.5", "5.", ".5"}) {
+    EXPECT_TRUE(same_value(json::float_cell(text), float_cell_plainly(text))) << text;
+  }
+}
+
+TEST(TextToValue, ShortCutsAgreeWithTheJsonReader) {
+  std::vector<std::string> texts = {"", " ", "0", "-0", "007", "-", "12345678901234567890",
+                                    "-9223372036854775808", "123456789012345678", "true",
+                                    "nul", "null", " 42 ", "4 2", "word", "[1]", "\"q\""};
+  for (int round = 0; round < 5000; ++round) texts.push_back(random_text(below(8), "-0129 a.e\""));
+  for (const std::string& text : texts) {
+    auto read = json::read_json(text);
+    const json::Value expected = read ? std::move(read).value() : json::Value(text);
+    EXPECT_TRUE(same_value(json::text_to_value(text), expected)) << "[" << text << "]";
+  }
+}
+
+// ---- writing ----
+
+// The document JSON's double form made from to_chars' shortest scientific form: positional
+// for decimal exponents -5 to 15 with at least one digit after the point, else d.ddde±x.
+std::string double_plainly(double value) {
+  if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
+  std::string out = std::signbit(value) ? "-" : "";
+  char text[40];
+  const char* end =
+      std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific).ptr;
+  const std::string_view form(text, static_cast<std::size_t>(end - text));
+  const std::size_t e = form.find('e');
+  std::string digits(form.substr(0, e));
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  const int exponent = std::stoi(std::string(form.substr(e + 1)));
+  if (exponent >= -5 && exponent <= 15) {
+    if (exponent < 0) {
+      return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    const auto whole = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+      return out + digits + std::string(whole - digits.size(), '0') + ".0";
+    }
+    return out + digits.substr(0, whole) + "." + digits.substr(whole);
+  }
+  out += digits.substr(0, 1);
+  if (digits.size() > 1) out += "." + digits.substr(1);
+  return out + (exponent < 0 ? "e-" : "e+") + std::to_string(std::abs(exponent));
+}
+
+TEST(AppendDouble, WritesTheShortestDigitsInTheDocumentForm) {
+  std::vector<double> values = {1e-5,  9.999999999999999e-6, 1e15, 9999999999999998.0,
+                                1e16,  0.1, 0.3, 2.5, 100.0,     123456789012345.6,
+                                5e-324, 1.7976931348623157e308};
+  std::uniform_int_distribution<std::uint64_t> bits;
+  for (int round = 0; round < 20000; ++round) {
+    // Decimals of a few places, as documents hold them, and doubles of any bits.
+    const double scale = std::pow(10.0, static_cast<double>(below(8)));
+    values.push_back(static_cast<double>(below(100'000'000)) / scale);
+    std::uint64_t raw = bits(rng());
+    double any = 0;
+    std::memcpy(&any, &raw, sizeof any);
+    if (std::isfinite(any)) values.push_back(any);
+  }
+  for (double value : values) {
+    std::string written;
+    json::append_double(written, value);
+    EXPECT_EQ(written, double_plainly(value)) << value;
+  }
+}
+
+std::string escaped_plainly(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char code[8];
+          std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(c));
+          out += code;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+TEST(AppendString, EscapesAsThePlainRuleDoes) {
+  for (int round = 0; round < 5000; ++round) {
+    const std::string_view alphabet("ab\"\\\n\x01\x1f\x7f\xc3\xa9", 10);
+    const std::string text = random_text(below(40), alphabet);
+    std::string written;
+    json::append_string(written, text);
+    EXPECT_EQ(written, escaped_plainly(text));
+    TextBuffer buffer;
+    json::append_string(buffer, text);
+    EXPECT_EQ(buffer.view(), escaped_plainly(text));
+  }
+}
+
+// ---- the text index ----
+
+TEST(TextIndex, KeepsTheFirstNumberOfEachText) {
+  json::TextIndex index;
+  std::unordered_map<std::string, std::uint32_t> expected;
+  std::vector<std::string> keys;
+  for (std::uint32_t i = 0; i < 20000; ++i) {
+    // Short ids, long texts alike at both ends, and the empty text.
+    std::string key = below(3) == 0
+                          ? "prefix-long-enough-" + std::to_string(below(500)) + "-suffix"
+                          : std::to_string(below(5000));
+    if (below(100) == 0) key.clear();
+    keys.push_back(key);
+  }
+  for (std::uint32_t i = 0; i < keys.size(); ++i) {
+    const std::uint32_t got = index.insert(keys[i], i);
+    const auto [it, added] = expected.try_emplace(keys[i], i);
+    EXPECT_EQ(got, it->second);
+  }
+  EXPECT_EQ(index.size(), expected.size());
+  for (const auto& [key, number] : expected) EXPECT_EQ(index.find(key), number);
+  EXPECT_FALSE(index.find("absent"));
+}
+
+}  // namespace
+}  // namespace tarvik
