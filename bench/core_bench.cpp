@@ -278,6 +278,19 @@ void DocumentToMessages(benchmark::State& state) {
   count_bytes(state, w, w.source.size());
 }
 
+// What tarvik_from_json and the Python from_json do after reading: the notation straight from
+// the flattened records, without the messages.
+void DocumentToNotation(benchmark::State& state) {
+  const Workload& w = orders();
+  const json::Value document = json::read_json(w.source).value();
+  for (auto _ : state) {
+    tarvik::TextBuffer notation;
+    json::append_document_notation(notation, document);
+    benchmark::DoNotOptimize(notation.view().data());
+  }
+  count_bytes(state, w, w.source.size());
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(NotationReader, W1, table)->Unit(benchmark::kMillisecond);
@@ -308,6 +321,7 @@ BENCHMARK_CAPTURE(RapidJsonDom, W3, orders, &Workload::document)->Unit(benchmark
 
 BENCHMARK(MessagesToDocument)->Name("MessagesToDocument/W3")->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentToMessages)->Name("DocumentToMessages/W3")->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentToNotation)->Name("DocumentToNotation/W3")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(CLibrary, tarvik_parse/W1, table, tarvik_parse, &Workload::notation)
     ->Unit(benchmark::kMillisecond);

@@ -9,27 +9,14 @@
 #include "ffi/boundary.h"
 #include "ffi/structured_text.h"
 #include "json/document.h"
+#include "json/document_parts.h"
+#include "json/document_text.h"
 #include "json/reader.h"
 #include "json/writer.h"
 #include "model/message.h"
 #include "model/structured.h"
 #include "parser/parser.h"
 #include "writer/writer.h"
-
-namespace {
-
-// Each message's notation followed by one more line feed, so an empty line follows every
-// message, the last one included. No messages give the empty text.
-std::string write_messages_with_blank_lines(const std::vector<tarvik::AgentMessage>& messages) {
-  std::string text;
-  for (const auto& message : messages) {
-    tarvik::append_message(text, message);
-    text += '\n';
-  }
-  return text;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -59,13 +46,11 @@ char* tarvik_to_json(const char* notation) noexcept {
   return tarvik::run_export("tarvik_to_json", [notation]() -> char* {
     const auto text = tarvik::checked_input(notation);
     if (!text) return nullptr;
-    const auto messages = tarvik::Parser{}.read_messages(*text);
-    if (!messages) return nullptr;
-    const tarvik::json::Value document = tarvik::json::messages_to_document(messages.value());
-    // JSON text holds no NUL: its buffer is handed over as it is (see tarvik_parse).
-    tarvik::TextBuffer json;
-    tarvik::json::append_json(json, document);
-    return json.take_c_string();
+    // The reader hands the blocks straight to the collector: no records of the model are
+    // made, and the document is written as text without a JSON value in between.
+    tarvik::json::DocumentCollector collector(*text);
+    if (tarvik::Parser{}.read_messages(*text, collector)) return nullptr;
+    return tarvik::copy_out(tarvik::json::document_json(collector.parts()));
   });
 }
 
@@ -75,8 +60,9 @@ char* tarvik_from_json(const char* document_json) noexcept {
     if (!text) return nullptr;
     const auto document = tarvik::json::read_json(*text);
     if (!document) return nullptr;
-    const auto messages = tarvik::json::document_to_messages(document.value());
-    return tarvik::copy_out(write_messages_with_blank_lines(messages));
+    tarvik::TextBuffer notation;
+    tarvik::json::append_document_notation(notation, document.value());
+    return tarvik::copy_out(notation.view());
   });
 }
 

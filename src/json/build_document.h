@@ -10,6 +10,7 @@
 #include "json/cell_rules.h"
 #include "json/document_builder.h"
 #include "json/document_index.h"
+#include "json/document_parts.h"
 #include "json/nesting.h"
 #include "model/message.h"
 
@@ -35,15 +36,6 @@ inline bool shown_at_top(const DocumentIndex& index, std::string_view label,
   return !index.referenced_labels.contains(label);
 }
 
-// The data set a result column points at: its Reference label, else the label its @ name
-// spells ("@Order.ID" points at Order); none for plain columns.
-inline std::optional<std::string_view> referred_label(const FunctionParam& param) {
-  if (const auto* ref = std::get_if<dsl::Reference>(&param.param_type)) return ref->label;
-  if (!starts_with_at(param.name)) return std::nullopt;
-  std::string_view rest = std::string_view(param.name).substr(1);
-  return rest.substr(0, rest.find('.'));
-}
-
 template <class Out>
 void add_data_sets(const DocumentIndex& index, RecordNester<Out>& nester, Out& out,
                    std::vector<Member<typename Out::Node>>& members) {
@@ -51,15 +43,15 @@ void add_data_sets(const DocumentIndex& index, RecordNester<Out>& nester, Out& o
     if (!entry.has_records || !shown_at_top(index, label, entry)) continue;
     std::vector<typename Out::Node> rows;
     rows.reserve(entry.records.size());
-    for (const Record* record : entry.records) {
-      rows.push_back(nester.record_to_object(label, *record));
+    for (const RecordView& record : entry.records) {
+      rows.push_back(nester.record_to_object(label, record));
     }
     members.push_back({label, out.array(rows)});
   }
 }
 
 template <class Out>
-typename Out::Node result_row(const std::vector<FunctionParam>& params, const Record& row,
+typename Out::Node result_row(const std::vector<FunctionParam>& params, const RecordView& row,
                               RecordNester<Out>& nester, Out& out) {
   std::vector<Member<typename Out::Node>> members;
   const std::size_t width = std::min(params.size(), row.size());
@@ -79,13 +71,14 @@ typename Out::Node result_row(const std::vector<FunctionParam>& params, const Re
 }
 
 template <class Out>
-typename Out::Node result_member(const ResultBlock& result, RecordNester<Out>& nester, Out& out) {
+typename Out::Node result_member(const DocumentParts& parts, const ResultParts& result,
+                                 RecordNester<Out>& nester, Out& out) {
   std::vector<typename Out::Node> data;
-  data.reserve(result.records.size());
-  for (const Record& row : result.records) {
-    data.push_back(result_row(result.output_schema, row, nester, out));
+  data.reserve(result.records.end - result.records.first);
+  for (std::size_t i = result.records.first; i < result.records.end; ++i) {
+    data.push_back(result_row(*result.output_schema, parts.record(i), nester, out));
   }
-  Value error = result.error_message ? Value(*result.error_message) : Value(nullptr);
+  Value error = result.error_message ? Value(std::string(*result.error_message)) : Value(nullptr);
   const char* status = result.status == ResultStatus::Error ? "ERROR" : "SUCCESS";
   // Already in key order.
   std::vector<Member<typename Out::Node>> members;
@@ -98,8 +91,8 @@ typename Out::Node result_member(const ResultBlock& result, RecordNester<Out>& n
 }  // namespace detail
 
 template <class Out>
-typename Out::Node build_document(const std::vector<AgentMessage>& messages, Out& out) {
-  const DocumentIndex index = build_document_index(messages);
+typename Out::Node build_document(const DocumentParts& parts, Out& out) {
+  const DocumentIndex index = build_document_index(parts);
   RecordNester<Out> nester(index, out);
   std::vector<Member<typename Out::Node>> members;
   detail::add_data_sets(index, nester, out, members);
@@ -109,7 +102,7 @@ typename Out::Node build_document(const std::vector<AgentMessage>& messages, Out
   }
   if (index.last_call) members.push_back({"call", out.cell(call_member(*index.last_call))});
   if (index.last_result) {
-    members.push_back({"result", detail::result_member(*index.last_result, nester, out)});
+    members.push_back({"result", detail::result_member(parts, *index.last_result, nester, out)});
   }
   sort_members(members);
   return out.object(members);

@@ -1,8 +1,8 @@
 #pragma once
 // What the document mapping (messages_to_document) builds its output with. The mapping walks
 // the messages and asks a builder for each node of the document; ValueBuilder makes a
-// json::Value, and the Python module has a builder that makes Python objects straight away,
-// without a json::Value in between. A builder provides:
+// json::Value, document_text.cpp writes JSON text, and the Python module has a builder that
+// makes Python objects straight away, without a json::Value in between. A builder provides:
 //
 //   using Node = ...;                       a built value, movable
 //   Node cell(Value value);                 a value made as a json::Value first, such as the

@@ -8,6 +8,7 @@
 #include "json/build_document.h"
 #include "json/cell_rules.h"
 #include "json/document.h"
+#include "json/document_parts.h"
 
 namespace tarvik::json {
 namespace {
@@ -59,8 +60,9 @@ Value call_member(const CallBlock& call) {
 }
 
 Value messages_to_document(const std::vector<AgentMessage>& messages) {
+  const DocumentParts parts = parts_of(messages);
   ValueBuilder builder;
-  return build_document(messages, builder);
+  return build_document(parts, builder);
 }
 
 }  // namespace tarvik::json

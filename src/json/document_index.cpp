@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "model/overloaded.h"
-
 namespace tarvik::json {
 namespace {
 
@@ -19,36 +17,52 @@ std::string_view parent_label_of(std::string_view field_name) noexcept {
   return rest.substr(0, rest.find('.'));
 }
 
-void add_message(DocumentIndex& index, const AgentMessage& message) {
-  std::visit(Overloaded{
-                 [&](const SchemaBlock& schema) {
-                   index.labels[schema.label].schema = &schema;
-                   index.has_schemas = true;
-                 },
-                 [&](const DataBlock& data) {
-                   // Records that no schema applied to have no label to be shown under.
-                   if (!data.schema_label) return;
-                   LabelEntry& entry = index.labels[*data.schema_label];
-                   entry.has_records = true;
-                   for (const Record& record : data.records) entry.records.push_back(&record);
-                 },
-                 [&](const FunctionsBlock& block) {
-                   for (const FunctionDef& function : block.functions) {
-                     index.functions.push_back(&function);
-                   }
-                 },
-                 [&](const CallBlock& call) { index.last_call = &call; },
-                 [&](const ResultBlock& result) { index.last_result = &result; },
-             },
-             message);
+void add_parts(DocumentIndex& index, const DocumentParts& parts) {
+  for (const SchemaBlock* schema : parts.schemas) {
+    // A later schema with the same label replaces an earlier one.
+    index.labels[schema->label].schema = schema;
+    index.has_schemas = true;
+  }
+  // Each label's records laid out once, without regrowing on the way.
+  for (const DataSetParts& data : parts.data_sets) {
+    LabelEntry& entry = index.labels[data.label];
+    entry.has_records = true;
+    entry.expected_records += data.records.end - data.records.first;
+  }
+  for (const DataSetParts& data : parts.data_sets) {
+    LabelEntry& entry = index.labels[data.label];
+    entry.records.reserve(entry.expected_records);
+    for (std::size_t i = data.records.first; i < data.records.end; ++i) {
+      entry.records.push_back(parts.record(i));
+    }
+  }
+  index.functions = parts.functions;
+  index.last_call = parts.last_call;
+  if (parts.last_result) index.last_result = &*parts.last_result;
 }
 
 void index_first_values(LabelEntry& entry) {
   entry.first_by_id.reserve(entry.records.size());
   for (std::size_t i = 0; i < entry.records.size(); ++i) {
     // insert keeps the earliest record for each first value.
-    const Record& record = *entry.records[i];
+    const RecordView& record = entry.records[i];
     if (!record.empty()) entry.first_by_id.insert(record.front(), static_cast<std::uint32_t>(i));
+  }
+}
+
+// Only the data sets that something looks records up in by first value get that index:
+// those a Reference column names and those a column of the last result refers to.
+void index_looked_up_labels(DocumentIndex& index) {
+  std::unordered_set<std::string_view> looked_up = index.referenced_labels;
+  if (index.last_result) {
+    for (const FunctionParam& param : *index.last_result->output_schema) {
+      if (const std::optional<std::string_view> label = referred_label(param)) {
+        looked_up.insert(*label);
+      }
+    }
+  }
+  for (auto& [label, entry] : index.labels) {
+    if (looked_up.contains(label)) index_first_values(entry);
   }
 }
 
@@ -152,15 +166,15 @@ void link_children(DocumentIndex& index) {
 
 }  // namespace
 
-RecordsByValue::RecordsByValue(const std::vector<const Record*>& records, std::size_t column) {
+RecordsByValue::RecordsByValue(const std::vector<RecordView>& records, std::size_t column) {
   // Number the groups and count their members...
   std::vector<std::uint32_t> group_of(records.size(), UINT32_MAX);
   std::vector<std::uint32_t> counts;
   groups_.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (records[i]->size() <= column) continue;
+    if (records[i].size() <= column) continue;
     const auto next = static_cast<std::uint32_t>(counts.size());
-    const std::uint32_t group = groups_.insert((*records[i])[column], next);
+    const std::uint32_t group = groups_.insert(records[i][column], next);
     if (group == next) counts.push_back(0);
     ++counts[group];
     group_of[i] = group;
@@ -171,15 +185,22 @@ RecordsByValue::RecordsByValue(const std::vector<const Record*>& records, std::s
   members_.resize(starts_.back());
   std::vector<std::uint32_t> filled(starts_.begin(), starts_.end() - 1);
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (group_of[i] != UINT32_MAX) members_[filled[group_of[i]]++] = records[i];
+    if (group_of[i] != UINT32_MAX) members_[filled[group_of[i]]++] = &records[i];
   }
 }
 
-std::span<const Record* const> RecordsByValue::find(std::string_view value) const noexcept {
+std::span<const RecordView* const> RecordsByValue::find(std::string_view value) const noexcept {
   const std::optional<std::uint32_t> group = groups_.find(value);
   if (!group) return {};
-  return std::span<const Record* const>(members_.data() + starts_[*group],
+  return std::span<const RecordView* const>(members_.data() + starts_[*group],
                                         starts_[*group + 1] - starts_[*group]);
+}
+
+
+std::optional<std::string_view> referred_label(const FunctionParam& param) {
+  if (const auto* ref = std::get_if<dsl::Reference>(&param.param_type)) return ref->label;
+  if (!is_back_link(param.name)) return std::nullopt;
+  return parent_label_of(param.name);
 }
 
 const LabelEntry* DocumentIndex::find(std::string_view label) const {
@@ -187,13 +208,13 @@ const LabelEntry* DocumentIndex::find(std::string_view label) const {
   return it == labels.end() ? nullptr : &it->second;
 }
 
-DocumentIndex build_document_index(const std::vector<AgentMessage>& messages) {
+DocumentIndex build_document_index(const DocumentParts& parts) {
   DocumentIndex index;
-  for (const AgentMessage& message : messages) add_message(index, message);
+  add_parts(index, parts);
   for (auto& [label, entry] : index.labels) {
-    index_first_values(entry);
     if (entry.schema) note_schema_fields(index, entry);
   }
+  index_looked_up_labels(index);
   link_children(index);
   note_field_targets(index);
   for (auto& [label, entry] : index.labels) {

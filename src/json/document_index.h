@@ -3,7 +3,7 @@
 // label's schema and records, and indexes that answer "the first record whose first value
 // is v" and "the child records that point at parent id v" without scanning.
 //
-// Everything here points into the messages, which must outlive the index.
+// Everything here points into the parts (document_parts.h), which must outlive the index.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "json/document_parts.h"
 #include "json/text_index.h"
 #include "model/message.h"
 
@@ -22,15 +23,15 @@ namespace tarvik::json {
 class RecordsByValue {
  public:
   // Groups the records that have the column.
-  RecordsByValue(const std::vector<const Record*>& records, std::size_t column);
+  RecordsByValue(const std::vector<RecordView>& records, std::size_t column);
 
   // The records whose value in the column is `value`; none when no record has it.
-  std::span<const Record* const> find(std::string_view value) const noexcept;
+  std::span<const RecordView* const> find(std::string_view value) const noexcept;
 
  private:
   TextIndex groups_;                   // value -> group, numbered by first appearance
   std::vector<std::uint32_t> starts_;  // group g is members_[starts_[g], starts_[g + 1])
-  std::vector<const Record*> members_;
+  std::vector<const RecordView*> members_;
 };
 
 struct LabelEntry;
@@ -47,17 +48,21 @@ struct LabelEntry {
   const SchemaBlock* schema = nullptr;  // the last schema with this label, if any
   bool has_records = false;             // a Data message named this label (maybe with no records)
   bool has_back_link = false;           // the schema has a field whose name begins with @
-  std::vector<const Record*> records;   // of every Data message with this label, in order
+  // Of every Data message with this label, in order. Nesting tells records apart by their
+  // address here, which stays fixed once the index is built.
+  std::vector<RecordView> records;
+  std::size_t expected_records = 0;  // how many records the Data messages hold in all
   // The first record (in record order) for each first value, as its place in `records`;
-  // records without values are absent.
+  // records without values are absent. Filled only for data sets that a Reference column or
+  // a column of the last result refers to: no other record is looked up by its first value.
   TextIndex first_by_id;
   // Records grouped by their value in a link column, one grouping per column used as a link.
   std::unordered_map<std::size_t, RecordsByValue> by_column;
 
   // The first record whose first value is `value`, or null.
-  const Record* first_record(std::string_view value) const noexcept {
+  const RecordView* first_record(std::string_view value) const noexcept {
     const std::optional<std::uint32_t> place = first_by_id.find(value);
-    return place ? records[*place] : nullptr;
+    return place ? &records[*place] : nullptr;
   }
   // The distinct child data sets of this label that have records and a link column.
   std::vector<ChildLink> children;
@@ -81,14 +86,18 @@ struct DocumentIndex {
   std::unordered_map<std::string_view, LabelEntry> labels;
   std::vector<const FunctionDef*> functions;  // every Functions message, in order
   const CallBlock* last_call = nullptr;
-  const ResultBlock* last_result = nullptr;
+  const ResultParts* last_result = nullptr;
   bool has_schemas = false;
   std::unordered_set<std::string_view> referenced_labels;  // named by some Reference column
 
   const LabelEntry* find(std::string_view label) const;
 };
 
-// Builds the whole index in one pass over the messages plus one over the final schemas.
-DocumentIndex build_document_index(const std::vector<AgentMessage>& messages);
+// The data set a result column points at: its Reference label, else the label its @ name
+// spells ("@Order.ID" points at Order); none for plain columns.
+std::optional<std::string_view> referred_label(const FunctionParam& param);
+
+// Builds the whole index in one pass over the parts plus one over the final schemas.
+DocumentIndex build_document_index(const DocumentParts& parts);
 
 }  // namespace tarvik::json

@@ -1,37 +1,47 @@
 // document_to_messages: a call document, a result document, or data flattened into schemas
 // and records.
+#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "json/cell_rules.h"
 #include "json/document.h"
-#include "json/flatten.h"
+#include "json/document_tape.h"
+#include "json/flatten_tape.h"
 #include "json/reader.h"
-#include "json/writer.h"
+#include "json/record_tables.h"
+#include "json/value_tape.h"
+#include "writer/writer.h"
 
 namespace tarvik::json {
 namespace {
 
-const Value* member_of(const Value& value, std::string_view key) {
-  return value.is_object() ? value.as_object().find(key) : nullptr;
+const TapeNode* member_of(const DocumentTape& tape, const TapeNode* value, std::string_view key) {
+  return value && value->is_object() ? tape.find(*value, key) : nullptr;
 }
 
-const std::string* string_member(const Value& value, std::string_view key) {
-  const Value* member = member_of(value, key);
-  return member && member->is_string() ? &member->as_string() : nullptr;
+std::optional<std::string_view> string_member(const DocumentTape& tape, const TapeNode* value,
+                                              std::string_view key) {
+  const TapeNode* member = member_of(tape, value, key);
+  if (member && member->is_string()) return member->string();
+  return std::nullopt;
+}
+
+std::string owned_cell(RecordTables& tables, const DocumentTape& tape, const TapeNode& value) {
+  return std::string(cell_of(tables, tape, value));
 }
 
 // A call document shows only its call: the function name and each argument as text.
-CallBlock call_block(const Value& call) {
+CallBlock call_block(RecordTables& tables, const DocumentTape& tape, const TapeNode& call) {
   CallBlock block;
-  const std::string* function = string_member(call, "function");
-  block.function_name = function ? *function : "Unknown";
-  const Value* arguments = member_of(call, "arguments");
+  const auto function = string_member(tape, &call, "function");
+  block.function_name = function ? std::string(*function) : "Unknown";
+  const TapeNode* arguments = member_of(tape, &call, "arguments");
   if (arguments && arguments->is_object()) {
-    for (const auto& [key, value] : arguments->as_object()) {
-      block.arguments.emplace_back(key, cell_text(value));
+    for (const TapeMember& member : tape.members(*arguments)) {
+      block.arguments.emplace_back(std::string(member.key()),
+                                   owned_cell(tables, tape, tape.node(member.value)));
     }
   }
   return block;
@@ -41,134 +51,173 @@ CallBlock call_block(const Value& call) {
 // here, once; the returned IDs stand in that row's cells.
 struct ResultColumns {
   std::vector<FunctionParam> params;
-  std::vector<std::optional<std::string>> first_row_ids;  // one per param
+  std::vector<std::optional<std::string_view>> first_row_ids;  // one per param
 };
 
-ResultColumns result_columns(FlattenState& state, const Object& first_row) {
+ResultColumns result_columns(RecordTables& tables, const DocumentTape& tape,
+                             const TapeNode& first_row) {
   ResultColumns columns;
-  for (const auto& [key, value] : first_row) {
-    columns.params.push_back({key, member_type(key, value), false});
+  for (const TapeMember& member : tape.members(first_row)) {
+    const TapeNode& value = tape.node(member.value);
+    columns.params.push_back({std::string(member.key()), member_type(tape, member.key(), value),
+                              false});
     columns.first_row_ids.push_back(
-        value.is_object() ? std::optional(flatten_object(state, key, value.as_object(), {}))
+        value.is_object() ? std::optional(flatten_object(tables, tape, member.key(), value, {}))
                           : std::nullopt);
   }
   return columns;
 }
 
-std::string result_cell(FlattenState& state, const std::string& name, const Value& value) {
-  if (value.is_string()) return value.as_string();
-  if (value.is_object()) return flatten_object(state, name, value.as_object(), {});
+std::string_view result_cell(RecordTables& tables, const DocumentTape& tape,
+                             std::string_view name, const TapeNode& value) {
+  if (value.is_object()) return flatten_object(tables, tape, name, value, {});
   // Every object item is stored, without a parent link; the cell names the first.
-  if (is_object_array(value)) return flatten_items(state, name, value.as_array(), {});
-  return write_json(value);
+  if (tape.is_object_array(value)) return flatten_items(tables, tape, name, value, {});
+  return cell_of(tables, tape, value);
 }
 
-Record result_record(FlattenState& state, const ResultColumns& columns, const Value& row,
-                     bool first_row) {
+Record result_record(RecordTables& tables, const DocumentTape& tape, const ResultColumns& columns,
+                     const TapeNode& row, bool first_row) {
   Record record;
   // A row that is not an object has no cells.
   if (!row.is_object()) return record;
   record.reserve(columns.params.size());
   for (std::size_t j = 0; j < columns.params.size(); ++j) {
     const std::string& name = columns.params[j].name;
-    const Value* value = row.as_object().find(name);
+    const TapeNode* value = tape.find(row, name);
     if (!value) {
       record.emplace_back();
     } else if (first_row && columns.first_row_ids[j]) {
-      record.push_back(*columns.first_row_ids[j]);
+      record.emplace_back(*columns.first_row_ids[j]);
     } else {
-      record.push_back(result_cell(state, name, *value));
+      record.emplace_back(result_cell(tables, tape, name, *value));
     }
   }
   return record;
 }
 
-ResultBlock result_block(FlattenState& state, const Value& result) {
+ResultBlock result_block(RecordTables& tables, const DocumentTape& tape, const TapeNode& result) {
   ResultBlock block;
-  const std::string* status = string_member(result, "status");
+  const auto status = string_member(tape, &result, "status");
   block.status = status && *status == "ERROR" ? ResultStatus::Error : ResultStatus::Success;
-  if (const std::string* error = string_member(result, "error")) block.error_message = *error;
-  const Value* data = member_of(result, "data");
-  if (!data || !data->is_array() || data->as_array().empty()) return block;
-  const Array& rows = data->as_array();
+  if (const auto error = string_member(tape, &result, "error")) {
+    block.error_message = std::string(*error);
+  }
+  const TapeNode* data = member_of(tape, &result, "data");
+  if (!data || !data->is_array() || data->size == 0) return block;
+  const auto rows = tape.items(*data);
   // Without an object first row there are no columns, so every row gives an empty record.
   ResultColumns columns;
-  if (rows.front().is_object()) columns = result_columns(state, rows.front().as_object());
+  const TapeNode& first_row = tape.node(rows.front());
+  if (first_row.is_object()) columns = result_columns(tables, tape, first_row);
   block.output_schema = columns.params;
   block.records.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    block.records.push_back(result_record(state, columns, rows[i], i == 0));
+    block.records.push_back(result_record(tables, tape, columns, tape.node(rows[i]), i == 0));
   }
   return block;
 }
 
 // Each array of objects of an object member is a group under that member's key.
-void flatten_groups_in(FlattenState& state, const Object& document, std::string_view group_key,
-                       const Object& holder) {
-  for (const auto& [key, value] : holder) {
-    if (is_object_array(value)) flatten_array_group(state, document, group_key, holder, key);
+void flatten_groups_in(RecordTables& tables, const DocumentTape& tape, std::string_view group_key,
+                       const TapeNode& holder) {
+  for (const TapeMember& member : tape.members(holder)) {
+    if (tape.is_object_array(tape.node(member.value))) {
+      flatten_array_group(tables, tape, group_key, holder, member.key());
+    }
   }
 }
 
-void flatten_data_members(FlattenState& state, const Object& document) {
-  for (const auto& [key, value] : document) {
+// `embedded` keeps the documents read from member texts: cells view their strings.
+void flatten_data_members(RecordTables& tables, const DocumentTape& tape,
+                          std::deque<Value>& embedded) {
+  const TapeNode& document = tape.root();
+  note_siblings(tables, tape, document);
+  for (const TapeMember& member : tape.members(document)) {
+    const TapeNode& value = tape.node(member.value);
     if (value.is_object()) {
-      flatten_groups_in(state, document, key, value.as_object());
+      flatten_groups_in(tables, tape, member.key(), value);
     } else if (value.is_string()) {
       // A member may hold the JSON text of an object instead of the object itself.
-      auto parsed = read_json(value.as_string());
+      auto parsed = read_json(value.string());
       if (parsed && parsed.value().is_object()) {
-        flatten_groups_in(state, document, key, parsed.value().as_object());
+        const DocumentTape held(embedded.emplace_back(std::move(parsed).value()));
+        flatten_groups_in(tables, held, member.key(), held.root());
       }
-    } else if (is_object_array(value)) {
-      flatten_array_group(state, document, key, document, key);
+    } else if (tape.is_object_array(value)) {
+      flatten_array_group(tables, tape, member.key(), document, member.key());
     }
   }
 }
 
 // A resource document ("apiVersion" present) is one object of its kind: its "spec" when
 // that is an object, else the whole document.
-void flatten_resource(FlattenState& state, const Object& document) {
-  if (!document.contains("apiVersion")) return;
-  const Value* kind = document.find("kind");
-  const std::string label = kind && kind->is_string() ? kind->as_string() : "root";
-  const Value* spec = document.find("spec");
-  const Object& target = spec && spec->is_object() ? spec->as_object() : document;
-  flatten_object(state, label, target, {});
+void flatten_resource(RecordTables& tables, const DocumentTape& tape) {
+  const TapeNode& document = tape.root();
+  if (!tape.find(document, "apiVersion")) return;
+  const TapeNode* kind = tape.find(document, "kind");
+  const std::string_view label = kind && kind->is_string() ? kind->string() : "root";
+  const TapeNode* spec = tape.find(document, "spec");
+  flatten_object(tables, tape, label, spec && spec->is_object() ? *spec : document, {});
 }
 
-// Each schema, in the order stored, followed by all records of its label.
-void append_stored(FlattenState& state, std::vector<AgentMessage>& messages) {
-  for (const std::string& label : state.label_order) {
-    auto schema = state.schemas_by_label.find(label);
-    messages.emplace_back(std::move(schema->second));
-    DataBlock data{label, {}};
-    auto records = state.records_by_label.find(label);
-    if (records != state.records_by_label.end()) data.records = std::move(records->second);
-    messages.emplace_back(std::move(data));
+// What a document maps to: a call alone, or a result or nothing first and then the stored
+// schemas and records.
+struct Flattened {
+  explicit Flattened(RecordTables::Form form) : tables(form) {}
+  std::optional<AgentMessage> first;
+  RecordTables tables;
+  std::deque<Value> embedded;
+};
+
+void flatten_document(const DocumentTape& tape, Flattened& out) {
+  const TapeNode& document = tape.root();
+  if (!document.is_object()) return;
+  // A call document is its call and nothing else.
+  if (const TapeNode* call = tape.find(document, "call")) {
+    out.first = call_block(out.tables, tape, *call);
+    return;
   }
+  if (const TapeNode* result = tape.find(document, "result")) {
+    out.first = result_block(out.tables, tape, *result);
+    return;
+  }
+  flatten_data_members(out.tables, tape, out.embedded);
+  flatten_resource(out.tables, tape);
 }
 
 }  // namespace
 
 std::vector<AgentMessage> document_to_messages(const Value& document) {
-  if (!document.is_object()) return {};
-  const Object& top = document.as_object();
+  const ValueDocument laid_out(document);
+  return document_to_messages(laid_out.tape());
+}
+
+void append_document_notation(TextBuffer& out, const Value& document) {
+  const ValueDocument laid_out(document);
+  append_document_notation(out, laid_out.tape());
+}
+
+std::vector<AgentMessage> document_to_messages(const DocumentTape& tape) {
+  Flattened flattened(RecordTables::Form::Cells);
+  flatten_document(tape, flattened);
   std::vector<AgentMessage> messages;
-  // A call document is its call and nothing else.
-  if (const Value* call = top.find("call")) {
-    messages.emplace_back(call_block(*call));
-    return messages;
-  }
-  FlattenState state;
-  if (const Value* result = top.find("result")) {
-    messages.emplace_back(result_block(state, *result));
-  } else {
-    flatten_data_members(state, top);
-    flatten_resource(state, top);
-  }
-  append_stored(state, messages);
+  messages.reserve(2 * flattened.tables.stored().size() + 1);
+  if (flattened.first) messages.push_back(std::move(*flattened.first));
+  append_tables_messages(messages, flattened.tables);
   return messages;
+}
+
+void append_document_notation(TextBuffer& out, const DocumentTape& tape) {
+  Flattened flattened(RecordTables::Form::Notation);
+  flatten_document(tape, flattened);
+  if (flattened.first) {
+    std::string text;
+    append_message(text, *flattened.first);
+    text += '\n';
+    out.put(text);
+  }
+  append_tables_notation(out, flattened.tables);
 }
 
 }  // namespace tarvik::json

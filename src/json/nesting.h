@@ -15,6 +15,7 @@
 #include "json/document.h"
 #include "json/document_builder.h"
 #include "json/document_index.h"
+#include "json/document_parts.h"
 #include "model/message.h"
 
 namespace tarvik::json {
@@ -33,7 +34,7 @@ class RecordNester {
   }
 
   // One record of data set `label`, starting a new path. Null when `label` has no schema.
-  Node record_to_object(std::string_view label, const Record& values) {
+  Node record_to_object(std::string_view label, const RecordView& values) {
     PathStep step(path_, &values);
     return object_of(index_.find(label), values);
   }
@@ -49,7 +50,7 @@ class RecordNester {
   // Pops the path entry pushed by its constructor, so every return path restores the path.
   class PathStep {
    public:
-    PathStep(std::vector<const Record*>& path, const Record* record) : path_(path) {
+    PathStep(std::vector<const RecordView*>& path, const RecordView* record) : path_(path) {
       path_.push_back(record);
     }
     ~PathStep() { path_.pop_back(); }
@@ -57,20 +58,20 @@ class RecordNester {
     PathStep& operator=(const PathStep&) = delete;
 
    private:
-    std::vector<const Record*>& path_;
+    std::vector<const RecordView*>& path_;
   };
 
   static bool is_back_link(std::string_view field_name) noexcept {
     return !field_name.empty() && field_name.front() == '@';
   }
 
-  bool on_path(const Record& record) const noexcept {
+  bool on_path(const RecordView& record) const noexcept {
     return std::find(path_.begin(), path_.end(), &record) != path_.end();
   }
 
   // A record met again on its own path, or one that would sit too deep, is shown as the
   // value that pointed at it (its first value) instead of being nested once more.
-  Node nested(const LabelEntry& entry, const Record& record) {
+  Node nested(const LabelEntry& entry, const RecordView& record) {
     if (on_path(record) || path_.size() >= kMaxNestingDepth) {
       return out_.text(record.front());
     }
@@ -84,12 +85,12 @@ class RecordNester {
 
   Node referenced_cell(const LabelEntry* entry, std::string_view value) {
     if (entry) {
-      if (const Record* match = entry->first_record(value)) return nested(*entry, *match);
+      if (const RecordView* match = entry->first_record(value)) return nested(*entry, *match);
     }
     return out_.text(value);
   }
 
-  Node object_of(const LabelEntry* entry, const Record& values) {
+  Node object_of(const LabelEntry* entry, const RecordView& values) {
     if (!entry || !entry->schema) return out_.cell(Value(nullptr));
     std::vector<Member<Node>>& members = buffers_[path_.size()].members;
     members.clear();
@@ -106,7 +107,7 @@ class RecordNester {
 
   // The members of a record in key order, as planned: no sorting per record. A child data
   // set with records linked to this one stands in place of the field of its name.
-  void add_planned_members(const LabelEntry& entry, const Record& values,
+  void add_planned_members(const LabelEntry& entry, const RecordView& values,
                            std::vector<Member<Node>>& members) {
     using Planned = LabelEntry::PlannedMember;
     for (const Planned& planned : entry.member_plan) {
@@ -124,7 +125,7 @@ class RecordNester {
 
   // The members of a record in field order, then its children (which replace fields of their
   // name once sorted): for schemas that name two fields alike.
-  void add_fields_and_children(const LabelEntry& entry, const Record& values,
+  void add_fields_and_children(const LabelEntry& entry, const RecordView& values,
                                std::vector<Member<Node>>& members) {
     const std::vector<SchemaField>& fields = entry.schema->fields;
     const std::size_t width = std::min(fields.size(), values.size());
@@ -138,7 +139,7 @@ class RecordNester {
     }
   }
 
-  Node field_value(const LabelEntry& entry, std::size_t i, const std::string& value) {
+  Node field_value(const LabelEntry& entry, std::size_t i, std::string_view value) {
     const SchemaField& field = entry.schema->fields[i];
     if (is_back_link(field.name)) return out_.text(value);
     if (std::holds_alternative<dsl::Reference>(field.field_type)) {
@@ -149,13 +150,13 @@ class RecordNester {
 
   // The records of `child` linked to this record (whose first value is its id), nested; none
   // when there are none.
-  std::optional<Node> children_of(const ChildLink& child, const Record& values) {
+  std::optional<Node> children_of(const ChildLink& child, const RecordView& values) {
     const std::string_view id = values.empty() ? std::string_view() : values.front();
-    const std::span<const Record* const> linked = child.by_parent_id->find(id);
+    const std::span<const RecordView* const> linked = child.by_parent_id->find(id);
     if (linked.empty()) return std::nullopt;
     std::vector<Node>& items = buffers_[path_.size()].items;
     items.clear();
-    for (const Record* record : linked) items.push_back(nested(*child.entry, *record));
+    for (const RecordView* record : linked) items.push_back(nested(*child.entry, *record));
     Node made = out_.array(items);
     items.clear();
     return made;
@@ -173,7 +174,7 @@ class RecordNester {
   Out& out_;
   std::vector<Buffers> buffers_;  // by path depth; the path never grows past kMaxNestingDepth + 1
   // The records being nested, outermost first; a result row stands as a null entry.
-  std::vector<const Record*> path_;
+  std::vector<const RecordView*> path_;
 };
 
 }  // namespace tarvik::json

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "json/document.h"
+#include "json/document_parts.h"
+#include "json/document_tape.h"
 #include "lib/document_to_py.h"
 #include "lib/notation_to_py.h"
+#include "lib/py_document_tape.h"
 #include "lib/py_objects.h"
 #include "lib/py_to_message.h"
 #include "lib/py_to_value.h"
@@ -26,15 +29,6 @@ std::optional<std::string_view> notation_text(const char* function, PyObject* in
   return utf8_view(input);
 }
 
-// Every message the text holds; ValueError with the reader's text at the first error.
-std::optional<std::vector<AgentMessage>> read_notation(std::string_view text) {
-  auto messages = Parser{}.read_messages(text);
-  if (!messages) {
-    raise_value_error(messages.error().message());
-    return std::nullopt;
-  }
-  return std::move(messages).value();
-}
 
 }  // namespace
 
@@ -53,21 +47,32 @@ PyObject* serialize(const ModuleState& state, PyObject* input) {
 PyObject* to_json(const ModuleState&, PyObject* input) {
   auto text = notation_text("to_json", input);
   if (!text) return nullptr;
-  auto messages = read_notation(*text);
-  if (!messages) return nullptr;
-  return document_to_py(*messages, text->size()).release();
+  // The reader hands the blocks straight to the collector: no records of the model are made.
+  json::DocumentCollector collector(*text);
+  if (const std::optional<ParseError> error = Parser{}.read_messages(*text, collector)) {
+    raise_value_error(error->message());
+    return nullptr;
+  }
+  return document_to_py(collector.parts(), text->size()).release();
 }
 
 // Each message's text followed by an empty line; no messages give the empty string.
 PyObject* from_json(const ModuleState& state, PyObject* input) {
-  auto document = value_from_py(state, input);
-  if (!document) return nullptr;
-  std::string notation;
-  for (const AgentMessage& message : json::document_to_messages(*document)) {
-    append_message(notation, message);
-    notation += '\n';
+  // Plain built-in values are read in place, and large arrays of objects one item at a time;
+  // anything else (other mappings and sequences, sets, subclasses, values with no JSON form)
+  // goes through the general converter, which also raises the errors.
+  TextBuffer notation;
+  {
+    json::DocumentTape tape;
+    PyDocumentReader reader(input, tape);
+    if (!reader.failed()) json::append_document_notation(notation, tape);
+    if (!reader.failed()) return str_from(notation.view()).release();
   }
-  return str_from(notation).release();
+  auto converted = value_from_py(state, input);
+  if (!converted) return nullptr;
+  notation.clear();
+  json::append_document_notation(notation, *converted);
+  return str_from(notation.view()).release();
 }
 
 }  // namespace tarvik::py

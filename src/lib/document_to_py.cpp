@@ -81,8 +81,8 @@ class PythonDocument {
     PyRef dict = checked(PyRef::steal(PyDict_New()));
     for (json::Member<Node>& member : members) {
       if (!dict) break;
-      PyRef key = checked(key_of(member.key));
-      if (!key || PyDict_SetItem(dict.get(), key.get(), member.node.get()) != 0) {
+      PyObject* key = key_of(member.key);
+      if (key == nullptr || PyDict_SetItem(dict.get(), key, member.node.get()) != 0) {
         failed_ = true;
         dict = PyRef();
       }
@@ -95,17 +95,18 @@ class PythonDocument {
  private:
   // Keys are field names and labels, the same few texts at the same few places in the
   // messages for every record: known by where they are, before their text is even looked at.
-  PyRef key_of(std::string_view key) {
+  // The str is borrowed from its slot, which holds it until the next key takes the slot:
+  // long enough for the dict to take its own reference. Null when it cannot be made.
+  PyObject* key_of(std::string_view key) {
     KeySlot& slot = keys_[(reinterpret_cast<std::uintptr_t>(key.data()) >> 3) % keys_.size()];
     if (slot.str != nullptr && slot.data == key.data() && slot.size == key.size()) {
-      return PyRef::borrow(slot.str);
+      return slot.str;
     }
     PyRef made = strs_.get(key);
-    if (made) {
-      Py_XDECREF(slot.str);
-      slot = KeySlot{key.data(), key.size(), Py_NewRef(made.get())};
-    }
-    return made;
+    if (!made) return nullptr;
+    Py_XDECREF(slot.str);
+    slot = KeySlot{key.data(), key.size(), made.release()};
+    return slot.str;
   }
 
   struct KeySlot {
@@ -125,11 +126,30 @@ class PythonDocument {
   bool failed_ = false;
 };
 
+// The interpreter's cycle collector, paused for as long as the document is being built. The
+// document is a tree of new dicts and lists that nothing else refers to yet, so it holds no
+// cycle: a pass of the collector over it while it grows finds nothing, yet it would walk
+// every container made so far again and again. Nothing runs Python code in the meantime.
+// A collector that was already off stays off.
+class CollectorPause {
+ public:
+  CollectorPause() : was_enabled_(PyGC_Disable() != 0) {}
+  ~CollectorPause() {
+    if (was_enabled_) PyGC_Enable();
+  }
+  CollectorPause(const CollectorPause&) = delete;
+  CollectorPause& operator=(const CollectorPause&) = delete;
+
+ private:
+  bool was_enabled_;
+};
+
 }  // namespace
 
-PyRef document_to_py(const std::vector<AgentMessage>& messages, std::size_t input_size) {
+PyRef document_to_py(const json::DocumentParts& parts, std::size_t input_size) {
+  const CollectorPause pause;
   PythonDocument builder(input_size);
-  PyRef document = json::build_document(messages, builder);
+  PyRef document = json::build_document(parts, builder);
   if (builder.failed()) return PyRef();
   return document;
 }

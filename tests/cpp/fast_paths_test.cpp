@@ -18,11 +18,15 @@
 #include <vector>
 
 #include "json/cell_rules.h"
+#include "json/build_document.h"
+#include "json/document_parts.h"
+#include "json/document_text.h"
 #include "json/document.h"
 #include "json/reader.h"
 #include "json/text_index.h"
 #include "json/writer.h"
 #include "parser/find_byte.h"
+#include "parser/parser.h"
 #include "parser/record.h"
 #include "writer/text_buffer.h"
 
@@ -284,6 +288,189 @@ TEST(TextIndex, KeepsTheFirstNumberOfEachText) {
   EXPECT_EQ(index.size(), expected.size());
   for (const auto& [key, number] : expected) EXPECT_EQ(index.find(key), number);
   EXPECT_FALSE(index.find("absent"));
+}
+
+// Counter keys ("1", "2", ...) take a direct table until some other key comes; what the index
+// answers must not depend on which table holds the keys.
+struct KeyMix {
+  const char* name;
+  std::string (*key)(std::uint32_t i);
+};
+
+class TextIndexKeys : public ::testing::TestWithParam<KeyMix> {};
+
+TEST_P(TextIndexKeys, AnswersAsAMapDoes) {
+  json::TextIndex index;
+  std::unordered_map<std::string, std::uint32_t> expected;
+  std::vector<std::string> keys;
+  for (std::uint32_t i = 0; i < 3000; ++i) keys.push_back(GetParam().key(i));
+  for (std::uint32_t i = 0; i < keys.size(); ++i) {
+    const auto [it, added] = expected.try_emplace(keys[i], i);
+    EXPECT_EQ(index.insert(keys[i], i), it->second) << keys[i];
+  }
+  EXPECT_EQ(index.size(), expected.size());
+  for (const auto& [key, number] : expected) EXPECT_EQ(index.find(key), number) << key;
+  // Texts that spell a stored counter in another way are other keys.
+  for (const char* absent : {"", "00", "01", "+1", "-1", " 1", "1 ", "1.0", "999999999", "x"}) {
+    if (!expected.contains(absent)) {
+      EXPECT_FALSE(index.find(absent)) << absent;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mixes, TextIndexKeys,
+    ::testing::Values(
+        KeyMix{"Counters", [](std::uint32_t i) { return std::to_string(i + 1); }},
+        KeyMix{"CountersRepeated", [](std::uint32_t i) { return std::to_string(i / 3); }},
+        KeyMix{"CountersFromZeroBackwards",
+               [](std::uint32_t i) { return std::to_string(2999 - i); }},
+        KeyMix{"CountersThenWords",
+               [](std::uint32_t i) {
+                 return i < 2000 ? std::to_string(i) : "w" + std::to_string(i % 700);
+               }},
+        KeyMix{"CountersThenLeadingZeros",
+               [](std::uint32_t i) {
+                 return i < 1500 ? std::to_string(i) : "0" + std::to_string(i % 900);
+               }},
+        KeyMix{"CountersThenAFarOne",
+               [](std::uint32_t i) {
+                 return i == 2500 ? std::string("123456789") : std::to_string(i % 2600);
+               }},
+        KeyMix{"SparseCounters",
+               [](std::uint32_t i) { return std::to_string(std::uint64_t{i} * 7919 % 100003); }},
+        KeyMix{"EmptyFirst",
+               [](std::uint32_t i) { return i == 0 ? std::string() : std::to_string(i); }}),
+    [](const ::testing::TestParamInfo<KeyMix>& mix) { return std::string(mix.param.name); });
+
+// ---- the document read straight from the text ----
+
+// Random notation texts that exercise what the document shows: schemas replaced and
+// redefined, references and @ links (some to themselves), repeated and missing ids, "_",
+// unlabelled data, calls and results (with @ and reference columns), functions.
+std::string random_cell() {
+  static const char* const kCells[] = {"1", "2", "3", "_", "", "x", "true", "[1,2]", "{\"a\":1}",
+                                       "1.5", "-0", "007", "inf", "nan", "  2  ", "abc def",
+                                       "\"q\"", "1e400", "99999999999999999999", "null"};
+  return kCells[below(std::size(kCells))];
+}
+
+std::string random_type() {
+  static const char* const kTypes[] = {"int", "str", "float", "any", "@A.id", "@B.id", "@C.x"};
+  return kTypes[below(std::size(kTypes))];
+}
+
+std::string random_field_name(std::size_t i) {
+  static const char* const kNames[] = {"id", "ID", "name", "@A.id", "@B.id", "@C", "@", "A",
+                                       "B", "C", "v", "@XA.id"};
+  return below(3) == 0 ? kNames[below(std::size(kNames))] : "f" + std::to_string(i);
+}
+
+std::string random_record(std::size_t width) {
+  std::string line;
+  for (std::size_t i = 0; i < width; ++i) {
+    if (i > 0) line += '|';
+    line += random_cell();
+  }
+  return line.empty() ? "_" : line;
+}
+
+std::string random_notation() {
+  static const char* const kLabels[] = {"A", "B", "C", "result", "call"};
+  std::string text;
+  std::size_t width = 0;
+  const std::size_t blocks = 1 + below(8);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    switch (below(6)) {
+      case 0:
+      case 1: {
+        width = 1 + below(4);
+        text += "[SCHEMA:" + std::string(kLabels[below(std::size(kLabels))]) + "]\n";
+        for (std::size_t i = 0; i < width; ++i) {
+          text += (i > 0 ? "|" : "") + random_field_name(i) + ":" + random_type();
+        }
+        text += "\n\n";
+        break;
+      }
+      case 2:
+      case 3: {
+        text += "[DATA]\n";
+        const std::size_t records = below(5);
+        for (std::size_t r = 0; r < records; ++r) {
+          text += random_record(width == 0 ? 1 + below(3) : width) + "\n";
+        }
+        text += "\n";
+        break;
+      }
+      case 4: {
+        text += "[CALL]\n[f" + std::to_string(below(3)) + "]\n";
+        for (std::size_t i = below(3); i > 0; --i) {
+          text += "k" + std::to_string(below(2)) + ":" + random_cell() + "\n";
+        }
+        text += "\n";
+        break;
+      }
+      default: {
+        const std::size_t columns = 1 + below(3);
+        text += "[RESULT]\n[";
+        for (std::size_t i = 0; i < columns; ++i) {
+          text += (i > 0 ? "|" : "") + random_field_name(i) + ":" + random_type();
+        }
+        text += "]\n";
+        for (std::size_t r = below(3); r > 0; --r) text += random_record(1 + below(4)) + "\n";
+        text += below(2) ? "[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"
+                         : "[STATUS:str]\nERROR\n[ERROR:str]\nboom\n";
+        break;
+      }
+    }
+  }
+  if (below(4) == 0) {
+    text += "[FUNCTIONS]\n[g]\nDESC[d]\nIN[a:int*|b:@A.id]\nOUT[c:float]\n\n";
+  }
+  return text;
+}
+
+// The document read through DocumentCollector, as a JSON value and as text, against the one
+// that messages_to_document makes of the messages.
+TEST(DocumentCollector, ShowsWhatTheMessagesShow) {
+  std::size_t read = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = random_notation();
+    auto messages = Parser{}.read_messages(text);
+    json::DocumentCollector collector(text);
+    const std::optional<ParseError> error = Parser{}.read_messages(text, collector);
+    ASSERT_EQ(messages.has_value(), !error.has_value()) << text;
+    if (!messages) continue;
+    ++read;
+    const std::string expected = json::write_json(json::messages_to_document(messages.value()));
+    json::ValueBuilder values;
+    EXPECT_EQ(json::write_json(json::build_document(collector.parts(), values)), expected)
+        << text;
+    EXPECT_EQ(json::document_json(collector.parts()), expected) << text;
+  }
+  // Most texts must read, or the comparison above says little.
+  EXPECT_GT(read, 2000u);
+}
+
+// Values the reader hands over from outside the text (none today) are copied, so they
+// outlive the reader's buffers.
+TEST(DocumentCollector, CopiesValuesFromOutsideTheText) {
+  const std::string text = "[SCHEMA:A]\nid:int|v:str\n[DATA]\n";
+  json::DocumentCollector collector(text);
+  collector.message(SchemaBlock{0, "A", {{"id", dsl::Int{}}, {"v", dsl::Str{}}}});
+  {
+    std::string label = "A";
+    std::string first = "7";
+    std::string second = "seven";
+    collector.begin_data(label);
+    const std::string_view values[] = {first, second};
+    collector.record(values);
+    collector.end_data();
+    label = "Z";
+    first = "0";
+    second = "zero";
+  }
+  EXPECT_EQ(json::document_json(collector.parts()), R"({"A":[{"id":7,"v":"seven"}]})");
 }
 
 }  // namespace

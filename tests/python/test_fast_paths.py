@@ -2,8 +2,8 @@
 
 `parse` builds Python objects straight from the text, `to_json` builds the document as Python
 objects, `serialize` writes straight from the Python objects: none of them goes through the
-model or a JSON value. The C library takes the other routes (JSON text through the model, the
-reader's JSON sink), so the two must agree on every text. The shapes the direct routes treat
+model or a JSON value. The C library takes other routes (JSON text through the model, the
+reader's JSON sink, the document written as JSON text), so the two must agree on every text. The shapes the direct routes treat
 apart (tuples and lists, other sequences, str subclasses) are checked for the same results
 and the same errors as before.
 """
@@ -143,3 +143,36 @@ def test_serialize_refuses_a_bad_argument(argument, error):
     with pytest.raises(ValueError) as caught:
         tarvik.serialize({"Call": {"function_name": "f", "arguments": [("k", "v"), argument]}})
     assert str(caught.value) == error
+
+
+@pytest.mark.parametrize("enabled", [True, False], ids=["collector-on", "collector-off"])
+@pytest.mark.parametrize("text", [
+    pytest.param(tarvik.from_json(workloads.orders_document(300)), id="orders"),
+    pytest.param("[SCHEMA:a]\nx:int\n[DATA]\n1|2\n", id="parse-error"),
+])
+def test_to_json_leaves_the_cycle_collector_as_it_was(enabled, text):
+    # to_json pauses the collector while it builds the document; whatever happens, the
+    # collector must be on or off afterwards exactly as the caller left it.
+    import gc
+    was = gc.isenabled()
+    try:
+        gc.enable() if enabled else gc.disable()
+        try:
+            tarvik.to_json(text)
+        except ValueError:
+            pass
+        assert gc.isenabled() is enabled
+    finally:
+        gc.enable() if was else gc.disable()
+
+
+def test_to_json_document_is_complete_after_a_collection(lib):
+    # Built while the collector pauses, the document must still be whole once it runs.
+    import gc
+    text = tarvik.from_json(workloads.orders_document(200))
+    document = tarvik.to_json(text)
+    gc.collect()
+    orders = document["orders_parent"][0]["orders"]
+    assert len(orders) == 200
+    assert all(len(order["lines"]) == 5 and "city" in order["customer"] for order in orders)
+    assert document == json.loads(lib.to_json(text.encode()))
