@@ -8,6 +8,7 @@
 #include "json/document.h"
 #include "json/document_parts.h"
 #include "json/document_tape.h"
+#include "lib/collector_pause.h"
 #include "lib/document_to_py.h"
 #include "lib/notation_to_py.h"
 #include "lib/py_document_tape.h"
@@ -35,6 +36,7 @@ std::optional<std::string_view> notation_text(const char* function, PyObject* in
 PyObject* parse(const ModuleState& state, PyObject* input) {
   auto text = notation_text("parse", input);
   if (!text) return nullptr;
+  CollectorPause pause;
   return notation_to_py(state, *text).release();
 }
 

@@ -7,6 +7,7 @@
 
 #include "json/build_document.h"
 #include "json/cell_rules.h"
+#include "lib/collector_pause.h"
 #include "lib/py_build.h"
 #include "lib/str_cache.h"
 #include "lib/value_to_py.h"
@@ -124,24 +125,6 @@ class PythonDocument {
   StrCache strs_;
   std::array<KeySlot, 256> keys_{};
   bool failed_ = false;
-};
-
-// The interpreter's cycle collector, paused for as long as the document is being built. The
-// document is a tree of new dicts and lists that nothing else refers to yet, so it holds no
-// cycle: a pass of the collector over it while it grows finds nothing, yet it would walk
-// every container made so far again and again. Nothing runs Python code in the meantime.
-// A collector that was already off stays off.
-class CollectorPause {
- public:
-  CollectorPause() : was_enabled_(PyGC_Disable() != 0) {}
-  ~CollectorPause() {
-    if (was_enabled_) PyGC_Enable();
-  }
-  CollectorPause(const CollectorPause&) = delete;
-  CollectorPause& operator=(const CollectorPause&) = delete;
-
- private:
-  bool was_enabled_;
 };
 
 }  // namespace
