@@ -77,7 +77,7 @@ void append_items_json(std::string& out, const DocumentTape& tape, const TapeNod
 TapeNode tape_string(std::string_view text) noexcept {
   TapeNode node;
   node.kind = TapeKind::String;
-  node.size = static_cast<std::uint32_t>(text.size());
+  node.size = text.size();
   node.text = text.data();
   return node;
 }

@@ -37,7 +37,8 @@ struct TapeNode {
   // a time from `source`, each `depth` containers deep.
   bool deferred = false;
   std::uint8_t depth = 0;
-  std::uint32_t size = 0;  // bytes of a string; members of an object; items of an array
+  // Bytes of a string (which may pass 4 GiB); members of an object; items of an array.
+  std::size_t size = 0;
   union {
     std::int64_t int_value = 0;
     std::uint64_t uint_value;
@@ -56,7 +57,7 @@ struct TapeNode {
 
 struct TapeMember {
   const char* key_text;
-  std::uint32_t key_size;
+  std::size_t key_size;
   NodeIndex value;
   std::string_view key() const noexcept { return {key_text, key_size}; }
 };
@@ -171,7 +172,7 @@ class DocumentTape {
   void set_member(NodeIndex object, std::uint32_t slot, std::string_view key,
                   NodeIndex value) noexcept {
     members_[nodes_[object].first + slot] =
-        TapeMember{key.data(), static_cast<std::uint32_t>(key.size()), value};
+        TapeMember{key.data(), key.size(), value};
   }
   void set_item(NodeIndex array, std::uint32_t slot, NodeIndex value) noexcept;
   // Sorts an object's members by key; the keys must differ.

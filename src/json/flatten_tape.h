@@ -1,6 +1,6 @@
 #pragma once
-// The flattening over a DocumentTape into RecordTables: the same operations as flatten.h,
-// for whole documents. An object becomes one record of the label that held it, with its ID
+// Flattening: nested JSON objects laid out as a DocumentTape become linked records in
+// RecordTables. An object becomes one record of the label that held it, with its ID
 // first; a nested object is replaced by its ID; the items of an array of objects carry their
 // parent's ID. Cells are views (see record_tables.h), so a cell names the text it repeats
 // rather than copying it.

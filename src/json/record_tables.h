@@ -6,18 +6,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "json/document_tape.h"
-#include "json/flatten.h"
 #include "model/message.h"
 #include "writer/text_buffer.h"
 
 namespace tarvik::json {
+
+// Hashes std::string keys so that a std::string_view finds them without a copy.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+template <class T>
+using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 // Texts written during one conversion, kept in blocks that are never moved or freed before
 // the conversion ends, so views of them stay valid.

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "json/document.h"
-#include "json/flatten.h"
+#include "json/flatten_tape.h"
+#include "json/record_tables.h"
 #include "json/reader.h"
 #include "writer/writer.h"
 
@@ -240,47 +241,56 @@ INSTANTIATE_TEST_SUITE_P(OneRecordPerObject, DocumentToNotationTest,
 // ---------------------------------------------------------------------------------------------
 // The operations on their own.
 
-std::string stored_notation(FlattenState& state) {
-  std::vector<AgentMessage> messages;
-  for (const std::string& label : state.label_order) {
-    messages.emplace_back(state.schemas_by_label.at(label));
-    messages.emplace_back(DataBlock{label, state.records_by_label.at(label)});
+// The tables of one conversion over one document, shown as notation.
+struct Flattening {
+  explicit Flattening(std::string_view json) : value(read(json)), document(value) {}
+
+  const DocumentTape& tape() const { return document; }
+  const TapeNode& root() const { return tape().root(); }
+  std::string stored_notation() const {
+    std::vector<AgentMessage> messages;
+    append_tables_messages(messages, tables);
+    return notation_of(messages);
   }
-  return notation_of(messages);
-}
+
+  Value value;
+  DocumentTape document;  // every array laid out in place
+  RecordTables tables{RecordTables::Form::Cells};
+};
 
 TEST(FlattenObject, WorkedExample) {
-  FlattenState state;
-  Value object = read(
+  Flattening f(
       R"({"name":"Ann","age":30,"address":{"city":"Oslo"},"pets":[{"kind":"cat"},{"kind":"dog"}]})");
-  EXPECT_EQ(flatten_object(state, "root", object.as_object(), std::nullopt), "1");
-  EXPECT_EQ(stored_notation(state),
+  EXPECT_EQ(flatten_object(f.tables, f.tape(), "root", f.root(), std::nullopt), "1");
+  EXPECT_EQ(f.stored_notation(),
             "[SCHEMA:address]\nID:int|city:str\n\n[DATA]\n1|Oslo\n\n"
             "[SCHEMA:root]\nID:int|address:@address.ID|age:int|name:str|pets:@pets.ID\n\n"
             "[DATA]\n1|1|30|Ann|1\n\n"
             "[SCHEMA:pets]\nID:int|@root.ID:int|kind:str\n\n[DATA]\n1|1|cat\n2|1|dog\n\n");
-  EXPECT_EQ(state.id_counters.at("root"), 2);
-  EXPECT_EQ(state.id_counters.at("pets"), 3);
+  // The counters go on from where the objects left them.
+  EXPECT_EQ(f.tables.take_id(f.tables.table("root")), "2");
+  EXPECT_EQ(f.tables.take_id(f.tables.table("pets")), "3");
 }
 
-TEST(FlattenObject, StateCarriesAcrossCalls) {
-  FlattenState state;
-  Value first = read(R"({"a":1})");
-  Value second = read(R"({"b":"x","a":2})");
-  EXPECT_EQ(flatten_object(state, "t", first.as_object(), ParentLink{"p", "9"}), "1");
-  EXPECT_EQ(flatten_object(state, "t", second.as_object(), std::nullopt), "2");
-  EXPECT_EQ(stored_notation(state),
+TEST(FlattenObject, TablesCarryAcrossCalls) {
+  Flattening first(R"({"a":1})");
+  Flattening second(R"({"b":"x","a":2})");
+  RecordTables& tables = first.tables;
+  EXPECT_EQ(flatten_object(tables, first.tape(), "t", first.root(), TapeParentLink{"p", "9"}),
+            "1");
+  EXPECT_EQ(flatten_object(tables, second.tape(), "t", second.root(), std::nullopt), "2");
+  EXPECT_EQ(first.stored_notation(),
             "[SCHEMA:t]\nID:int|@p.ID:int|a:int\n\n[DATA]\n1|9|1\n2|2|x\n\n");
 }
 
 TEST(FlattenArrayGroup, IgnoresKeysThatHoldNoObjectArray) {
-  FlattenState state;
-  Value document = read(R"({"n":1,"xs":[1,{"a":1}],"ys":[]})");
-  flatten_array_group(state, document.as_object(), "xs", document.as_object(), "xs");
-  flatten_array_group(state, document.as_object(), "ys", document.as_object(), "ys");
-  flatten_array_group(state, document.as_object(), "zs", document.as_object(), "zs");
-  EXPECT_TRUE(state.label_order.empty());
-  EXPECT_TRUE(state.records_by_label.empty());
+  Flattening f(R"({"n":1,"xs":[1,{"a":1}],"ys":[]})");
+  note_siblings(f.tables, f.tape(), f.root());
+  for (std::string_view key : {"xs", "ys", "zs"}) {
+    flatten_array_group(f.tables, f.tape(), key, f.root(), key);
+  }
+  EXPECT_TRUE(f.tables.stored().empty());
+  EXPECT_EQ(f.stored_notation(), "");
 }
 
 // ---------------------------------------------------------------------------------------------
