@@ -20,7 +20,8 @@ char* copy_out(std::string_view text) {
   // malloc, so that tarvik_free_string needs nothing but the pointer.
   auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
   if (copy == nullptr) throw std::bad_alloc();
-  std::memcpy(copy, text.data(), text.size());
+  // An empty text may have no bytes at all to point at (a null data pointer).
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
   copy[text.size()] = '\0';
   return copy;
 }

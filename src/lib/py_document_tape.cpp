@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 #include "lib/py_to_value.h"
@@ -26,7 +25,6 @@ bool text_of(PyObject* str, std::string_view& out) {
     PyErr_Clear();
     return false;
   }
-  if (static_cast<std::size_t>(size) > std::numeric_limits<std::uint32_t>::max()) return false;
   out = std::string_view(data, static_cast<std::size_t>(size));
   return true;
 }

@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -28,6 +27,7 @@
 #include "parser/find_byte.h"
 #include "parser/parser.h"
 #include "parser/record.h"
+#include "message_printer.h"
 #include "writer/text_buffer.h"
 
 namespace tarvik {
@@ -229,28 +229,11 @@ TEST(AppendDouble, WritesTheShortestDigitsInTheDocumentForm) {
   }
 }
 
+// The plain rule, one byte at a time: what the test printer writes.
 std::string escaped_plainly(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char code[8];
-          std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(c));
-          out += code;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
+  std::string out;
+  test_support::append_json_string(out, text);
+  return out;
 }
 
 TEST(AppendString, EscapesAsThePlainRuleDoes) {
