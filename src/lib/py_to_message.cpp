@@ -435,10 +435,18 @@ std::optional<std::pair<Name, PyRef>> tagged_block(const ModuleState& state, PyO
 
 // The values of a list or tuple record, written as they are read. Reading them runs no
 // Python code (only str objects are looked at), so the items may be borrowed.
+//
+// Each value's str object, and then its bytes, are mostly not in the cache: the next item
+// is asked for ahead of its turn, so that its object is on the way while this one is copied.
 template <class ItemAt>
 bool write_values(PyObject* record, Py_ssize_t size, ItemAt item_at, RecordLine& line) {
+  PyObject* next = size > 0 ? item_at(record, 0) : nullptr;
   for (Py_ssize_t i = 0; i < size; ++i) {
-    PyObject* item = item_at(record, i);
+    PyObject* item = next;
+    if (i + 1 < size) {
+      next = item_at(record, i + 1);
+      __builtin_prefetch(next);
+    }
     Py_ssize_t length = 0;
     const char* data = nullptr;
     if (PyUnicode_CheckExact(item) || PyUnicode_Check(item)) {
