@@ -154,16 +154,22 @@ int lookup(PyObject* mapping, PyObject* key, PyRef& out) {
   return found;
 }
 
-template <class T, class Read>
-bool read_field(const ModuleState& state, PyObject* mapping, Name key, T& out, Read read) {
-  PyRef item;
+// The value of the required member `key`; false with the Python error set when it is missing
+// or cannot be looked up.
+bool required_member(const ModuleState& state, PyObject* mapping, Name key, PyRef& item) {
   const int found = lookup(mapping, state.name(key), item);
   if (found < 0) return false;
   if (found == 0) {
     PyErr_Format(PyExc_ValueError, "missing field `%U`", state.name(key));
     return false;
   }
-  return read(state, item.get(), out);
+  return true;
+}
+
+template <class T, class Read>
+bool read_field(const ModuleState& state, PyObject* mapping, Name key, T& out, Read read) {
+  PyRef item;
+  return required_member(state, mapping, key, item) && read(state, item.get(), out);
 }
 
 // `schema_label` and `error_message`: a missing key means absent, like None.
@@ -511,13 +517,7 @@ bool write_records(const ModuleState& state, PyObject* records, TextBuffer& text
 template <class Write>
 bool write_field(const ModuleState& state, PyObject* mapping, Name key, Write&& write) {
   PyRef item;
-  const int found = lookup(mapping, state.name(key), item);
-  if (found < 0) return false;
-  if (found == 0) {
-    PyErr_Format(PyExc_ValueError, "missing field `%U`", state.name(key));
-    return false;
-  }
-  return write(item.get());
+  return required_member(state, mapping, key, item) && write(item.get());
 }
 
 // The writer's pieces of a message's text come as std::string; records, most of the text, are

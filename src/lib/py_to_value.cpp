@@ -74,38 +74,16 @@ bool convert_array(const ModuleState& state, PyObject* obj, int depth, json::Val
   return true;
 }
 
-bool convert_member(const ModuleState& state, PyObject* key, PyObject* value, int depth,
-                    std::vector<json::Object::Member>& members) {
-  if (!PyUnicode_CheckExact(key) && !PyUnicode_Check(key)) {
-    return fail_value("dict keys must have type str");
-  }
-  auto text = utf8_view(key);
-  if (!text) return false;
-  auto& member = members.emplace_back(std::string(*text), json::Value());
-  return convert(state, value, depth, member.second);
-}
-
 bool convert_object(const ModuleState& state, PyObject* obj, int depth, json::Value& out) {
   if (!enter(depth)) return false;
   std::vector<json::Object::Member> members;
-  bool ok = true;
-  if (PyDict_CheckExact(obj)) {
-    members.reserve(static_cast<std::size_t>(PyDict_Size(obj)));
-    // The key's text is copied before anything else runs, so the key may be borrowed; the
-    // value is owned while it is converted, since converting it may run Python code that
-    // changes the dict.
-    Py_ssize_t position = 0;
-    PyObject* key = nullptr;
-    PyObject* value = nullptr;
-    while (ok && PyDict_Next(obj, &position, &key, &value)) {
-      PyRef owned = PyRef::borrow(value);
-      ok = convert_member(state, key, owned.get(), depth, members);
-    }
-  } else {
-    ok = for_each_entry(obj, [&](PyObject* key, PyObject* value) {
-      return convert_member(state, key, value, depth, members);
-    });
-  }
+  const bool ok = for_each_entry(obj, [&](PyObject* key, PyObject* value) {
+    if (!PyUnicode_Check(key)) return fail_value("dict keys must have type str");
+    auto text = utf8_view(key);
+    if (!text) return false;
+    auto& member = members.emplace_back(std::string(*text), json::Value());
+    return convert(state, value, depth, member.second);
+  });
   if (!ok) return false;
   out = json::Value(json::Object::from_members(std::move(members)));
   return true;
@@ -126,14 +104,6 @@ bool convert_other(const ModuleState& state, PyObject* obj, int depth, json::Val
 }
 
 bool convert(const ModuleState& state, PyObject* obj, int depth, json::Value& out) {
-  // The exact built-in types first: comparing the type is one load, where the general type
-  // tests below are calls under the limited API.
-  const PyTypeObject* type = Py_TYPE(obj);
-  if (type == &PyUnicode_Type) return convert_str(obj, out);
-  if (type == &PyLong_Type) return convert_int(obj, out);
-  if (type == &PyFloat_Type) return convert_float(obj, out);
-  if (type == &PyDict_Type) return convert_object(state, obj, depth, out);
-  if (type == &PyList_Type || type == &PyTuple_Type) return convert_array(state, obj, depth, out);
   if (obj == Py_None) {
     out = json::Value(nullptr);
     return true;

@@ -13,26 +13,14 @@
 #include "json/reader.h"
 #include "writer/writer.h"
 
+#include "document_support.h"
+
 namespace tarvik::json {
 namespace {
 
-std::string notation_of(const std::vector<AgentMessage>& messages) {
-  std::string out;
-  for (const AgentMessage& message : messages) {
-    append_message(out, message);
-    out += '\n';
-  }
-  return out;
-}
+using test_support::notation_of;
 
-Value read(std::string_view json) {
-  auto value = read_json(json);
-  if (!value) {
-    ADD_FAILURE() << "the JSON did not read: " << json;
-    return Value();
-  }
-  return std::move(value).value();
-}
+Value read(std::string_view json) { return test_support::read_document(json); }
 
 std::string notation_of(std::string_view json) {
   return notation_of(document_to_messages(read(json)));

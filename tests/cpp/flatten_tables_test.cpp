@@ -14,26 +14,14 @@
 #include "json/value_tape.h"
 #include "writer/writer.h"
 
+#include "document_support.h"
+
 namespace tarvik::json {
 namespace {
 
-Value read(std::string_view json) {
-  auto value = read_json(json);
-  if (!value) {
-    ADD_FAILURE() << "the JSON did not read: " << json;
-    return Value();
-  }
-  return std::move(value).value();
-}
+using test_support::notation_of;
 
-std::string notation_of(const std::vector<AgentMessage>& messages) {
-  std::string out;
-  for (const AgentMessage& message : messages) {
-    append_message(out, message);
-    out += '\n';
-  }
-  return out;
-}
+Value read(std::string_view json) { return test_support::read_document(json); }
 
 std::string direct_notation(const DocumentTape& tape) {
   TextBuffer out;
