@@ -30,7 +30,6 @@ std::optional<std::string_view> notation_text(const char* function, PyObject* in
   return utf8_view(input);
 }
 
-
 }  // namespace
 
 PyObject* parse(const ModuleState& state, PyObject* input) {
@@ -67,8 +66,11 @@ PyObject* from_json(const ModuleState& state, PyObject* input) {
   {
     json::DocumentTape tape;
     PyDocumentReader reader(input, tape);
-    if (!reader.failed()) json::append_document_notation(notation, tape);
-    if (!reader.failed()) return str_from(notation.view()).release();
+    if (!reader.failed()) {
+      json::append_document_notation(notation, tape);
+      // The items of large arrays are read while the notation is written: one may fail then.
+      if (!reader.failed()) return str_from(notation.view()).release();
+    }
   }
   auto converted = value_from_py(state, input);
   if (!converted) return nullptr;
