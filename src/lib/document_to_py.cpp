@@ -11,6 +11,7 @@
 #include "lib/py_build.h"
 #include "lib/str_cache.h"
 #include "lib/value_to_py.h"
+#include "model/overloaded.h"
 
 namespace tarvik::py {
 namespace {
@@ -29,12 +30,21 @@ class PythonDocument {
   PythonDocument(const PythonDocument&) = delete;
   PythonDocument& operator=(const PythonDocument&) = delete;
 
-  // Strings, most cells, share one str per text; anything else a cell text spells is made
-  // as any JSON value is.
-  Node cell(const json::Value& value) {
+  Node cell(json::Value value) {
     if (failed_) return Node();
-    if (value.is_string()) return checked(strs_.get(value.as_string()));
-    return checked(value_to_py(value));
+    return checked(std::visit(
+        Overloaded{
+            [](std::nullptr_t) { return new_ref(Py_None); },
+            [](bool b) { return new_ref(b ? Py_True : Py_False); },
+            [](std::int64_t i) { return PyRef::steal(PyLong_FromLongLong(i)); },
+            [](std::uint64_t u) { return PyRef::steal(PyLong_FromUnsignedLongLong(u)); },
+            [](double d) { return PyRef::steal(PyFloat_FromDouble(d)); },
+            [&](const std::string& s) { return strs_.get(s); },
+            // Arrays and objects that a cell text spelled: rare, converted whole.
+            [&](const json::Array&) { return value_to_py(value); },
+            [&](const json::Object&) { return value_to_py(value); },
+        },
+        value.storage()));
   }
 
   // Plain words and integers, most cells, become str and int without a json::Value first.
