@@ -204,9 +204,12 @@ void NotationWriter(benchmark::State& state, const Workload& (*workload)()) {
 
 void StructuredWriter(benchmark::State& state, const Workload& (*workload)()) {
   const Workload& w = workload();
+  // Into the writer's own buffer, as tarvik_parse hands it out and as RapidJSON's writer
+  // below fills its StringBuffer.
   for (auto _ : state) {
-    std::string text = tarvik::write_structured(w.messages);
-    benchmark::DoNotOptimize(text);
+    tarvik::TextBuffer text;
+    tarvik::write_structured(text, w.messages);
+    benchmark::DoNotOptimize(text.view().data());
   }
   count_bytes(state, w, w.structured.size());
 }

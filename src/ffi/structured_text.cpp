@@ -11,7 +11,10 @@ namespace {
 // Writes the JSON array of messages as the reader hands them over.
 class StructuredText final : public MessageSink {
  public:
-  explicit StructuredText(TextBuffer& out) : out_(out) { out_.put('['); }
+  StructuredText(std::string_view input, TextBuffer& out)
+      : out_(out), input_end_(input.data() + input.size()) {
+    out_.put('[');
+  }
 
   void message(AgentMessage message) override {
     next_message();
@@ -43,9 +46,13 @@ class StructuredText final : public MessageSink {
   }
 
   void record(std::span<const std::string_view> values) override {
-    if (!first_record_) out_.put(',');
+    out_.put(first_record_ ? "[" : ",[");
     first_record_ = false;
-    append_record_json(out_, values);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i > 0) out_.put(',');
+      append_value(values[i]);
+    }
+    out_.put(']');
   }
 
   void finish() { out_.put(']'); }
@@ -61,7 +68,17 @@ class StructuredText final : public MessageSink {
     first_record_ = true;
   }
 
+  // Each value is a view into the input, which mostly goes on for 16 bytes after it.
+  void append_value(std::string_view value) {
+    if (!value.empty() && input_end_ - value.data() >= 16) {
+      json::append_string_with_slack(out_, value);
+    } else {
+      json::append_string(out_, value);
+    }
+  }
+
   TextBuffer& out_;
+  const char* input_end_;
   bool first_message_ = true;
   bool first_record_ = true;
 };
@@ -69,7 +86,7 @@ class StructuredText final : public MessageSink {
 }  // namespace
 
 std::optional<ParseError> notation_to_structured(std::string_view notation, TextBuffer& out) {
-  StructuredText sink(out);
+  StructuredText sink(notation, out);
   if (std::optional<ParseError> error = Parser{}.read_messages(notation, sink)) return error;
   sink.finish();
   return std::nullopt;

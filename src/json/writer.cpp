@@ -1,6 +1,7 @@
 #include "json/writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,34 +15,16 @@ namespace {
 
 // Moves past bytes that are written as they stand.
 const char* skip_unescaped(const char* p, const char* end) noexcept {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const unsigned special = byte_scan::json_special_mask16(p);
+    if (special != 0) return p + std::countr_zero(special);
+    p += 16;
+  }
+#endif
   while (end - p >= 8 && byte_scan::has_json_special(byte_scan::load8(p)) == 0) p += 8;
   while (p != end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
   return p;
-}
-
-// Whether a text of at most 16 bytes may hold a byte that needs an escape, without a loop:
-// two loads of eight (or four) bytes that may overlap, each tested for a byte below 0x23 or
-// a backslash. That also flags "!" (0x21), which then takes the exact path.
-[[gnu::always_inline]] inline bool short_text_may_need_escape(std::string_view text) noexcept {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  auto flagged = [](std::uint64_t word) {
-    return (byte_scan::has_byte_below(word, 0x23) | byte_scan::has_byte(word, '\\')) != 0;
-  };
-  if (n >= 8) return flagged(byte_scan::load8(p)) || flagged(byte_scan::load8(p + n - 8));
-  std::uint64_t word = 0x4141414141414141ULL;  // "A"s: never flagged
-  if (n >= 4) {
-    std::uint32_t head;
-    std::uint32_t tail;
-    std::memcpy(&head, p, sizeof head);
-    std::memcpy(&tail, p + n - 4, sizeof tail);
-    word = static_cast<std::uint64_t>(tail) << 32 | head;
-  } else {
-    for (std::size_t i = 0; i < n; ++i) {
-      word = (word << 8) | static_cast<unsigned char>(p[i]);
-    }
-  }
-  return flagged(word);
 }
 
 // The escape of a byte that needs one: \" \\ \b \t \n \f \r, else \u00xx.
@@ -293,16 +276,7 @@ void append_string(std::string& out, std::string_view text) {
   write_quoted(out.data() + at, text, escaped);
 }
 
-void append_string(TextBuffer& out, std::string_view text) {
-  // Most texts are short and need no escape: quoted and copied at once.
-  if (text.size() <= 16 && !short_text_may_need_escape(text)) {
-    char* p = out.room(text.size() + 2);
-    *p = '"';
-    copy_text(p + 1, text.data(), text.size());
-    p[text.size() + 1] = '"';
-    out.commit(p + text.size() + 2);
-    return;
-  }
+void append_escaped_string(TextBuffer& out, std::string_view text) {
   const std::size_t escaped = escaped_size(text);
   out.commit(write_quoted(out.room(escaped + 2), text, escaped));
 }

@@ -52,7 +52,9 @@ void append_type(TextBuffer& out, const DslType& type) {
 
 void append_records(TextBuffer& out, const std::vector<Record>& records) {
   append_array(out, records, [](TextBuffer& o, const Record& record) {
-    append_record_json(o, record);
+    append_array(o, record, [](TextBuffer& to, const std::string& value) {
+      append_string(to, value);
+    });
   });
 }
 
@@ -118,77 +120,6 @@ void append_block(TextBuffer& out, const ResultBlock& result) {
   end_result_structured(out, result.status, result.error_message);
 }
 
-// A close upper guess of the written size, so that one allocation usually suffices: the
-// text of every string plus a fixed allowance for quotes, keys and punctuation. Escapes can
-// make the text longer; the string then simply grows.
-constexpr std::size_t kPerString = 4;
-constexpr std::size_t kPerObject = 48;
-
-std::size_t text_size(const std::string& text) { return text.size() + kPerString; }
-
-std::size_t optional_size(const std::optional<std::string>& text) {
-  return text ? text_size(*text) : kPerString;
-}
-
-std::size_t type_size(const DslType& type) {
-  const auto* reference = std::get_if<dsl::Reference>(&type);
-  return reference == nullptr ? 8 : 24 + text_size(reference->label) + text_size(reference->field);
-}
-
-std::size_t params_size(const std::vector<FunctionParam>& params) {
-  std::size_t size = 2;
-  for (const FunctionParam& param : params)
-    size += kPerObject + text_size(param.name) + type_size(param.param_type);
-  return size;
-}
-
-std::size_t records_size(const std::vector<Record>& records) {
-  std::size_t size = 2;
-  for (const Record& record : records) {
-    size += 3;
-    for (const std::string& value : record) size += text_size(value);
-  }
-  return size;
-}
-
-std::size_t estimated_size(const AgentMessage& message) {
-  return kPerObject +
-         std::visit(Overloaded{
-                        [](const SchemaBlock& schema) {
-                          std::size_t size = 16 + text_size(schema.label);
-                          for (const SchemaField& field : schema.fields) {
-                            size +=
-                                kPerObject + text_size(field.name) + type_size(field.field_type);
-                          }
-                          return size;
-                        },
-                        [](const DataBlock& data) {
-                          return optional_size(data.schema_label) + records_size(data.records);
-                        },
-                        [](const FunctionsBlock& functions) {
-                          std::size_t size = 2;
-                          for (const FunctionDef& function : functions.functions) {
-                            size += kPerObject + text_size(function.name) +
-                                    text_size(function.description) + params_size(function.inputs) +
-                                    params_size(function.outputs);
-                          }
-                          return size;
-                        },
-                        [](const CallBlock& call) {
-                          std::size_t size = 2 + text_size(call.function_name);
-                          for (const auto& [key, value] : call.arguments) {
-                            size += 3 + text_size(key) + text_size(value);
-                          }
-                          return size;
-                        },
-                        [](const ResultBlock& result) {
-                          return params_size(result.output_schema) + records_size(result.records) +
-                                 optional_size(result.error_message);
-                        },
-                    },
-                    message);
-}
-
 }  // namespace
 
 void begin_data_structured(TextBuffer& out, std::optional<std::string_view> schema_label) {
@@ -220,14 +151,15 @@ void append_structured(std::string& out, const AgentMessage& message) {
   append_structured(text, message);
 }
 
-std::string write_structured(const std::vector<AgentMessage>& messages) {
-  std::size_t size = 2;
-  for (const AgentMessage& message : messages) size += estimated_size(message);
-  TextBuffer text;
-  text.expect(size);
-  append_array(text, messages, [](TextBuffer& o, const AgentMessage& message) {
+void write_structured(TextBuffer& out, const std::vector<AgentMessage>& messages) {
+  append_array(out, messages, [](TextBuffer& o, const AgentMessage& message) {
     append_structured(o, message);
   });
+}
+
+std::string write_structured(const std::vector<AgentMessage>& messages) {
+  TextBuffer text;
+  write_structured(text, messages);
   return std::string(text.view());
 }
 

@@ -14,6 +14,7 @@ namespace tarvik {
 
 // `[` + each message's object, separated by `,` + `]`. Never fails.
 std::string write_structured(const std::vector<AgentMessage>& messages);
+void write_structured(TextBuffer& out, const std::vector<AgentMessage>& messages);
 void append_structured(std::string& out, const AgentMessage& message);
 void append_structured(TextBuffer& out, const AgentMessage& message);
 
@@ -45,19 +46,6 @@ void append_call_structured(TextBuffer& out, std::string_view function_name,
     out.put(']');
   }
   out.put("]}}");
-}
-
-// One record: ["value",...]. `values` is a range of texts.
-template <class Values>
-void append_record_json(TextBuffer& out, const Values& values) {
-  out.put('[');
-  bool first = true;
-  for (std::string_view value : values) {
-    if (!first) out.put(',');
-    first = false;
-    json::append_string(out, value);
-  }
-  out.put(']');
 }
 
 // Strict reader of exactly one message object (either shape of each block), JSON

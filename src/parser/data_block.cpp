@@ -18,7 +18,7 @@ std::optional<ParseError> read_data_block(LineCursor& lines, const SchemaBlock* 
   while (const std::optional<std::string_view> line = lines.peek()) {
     const std::string_view text = trim(*line);
     if (text.empty() || text.front() == '[') break;
-    split_values(text, values);
+    split_values(text, values, lines.text_end());
     if (schema != nullptr && values.size() != schema->fields.size()) {
       return ParseError::schema_mismatch(schema->fields.size(), values.size());
     }

@@ -43,39 +43,18 @@ inline const char* find_byte(const char* p, const char* end, char c) noexcept {
   return p;
 }
 
-// Calls on_match(offset) for every `c` in [p, p + n), in order. One pass over a line finds
-// all its separators, where a search per value would start over for each.
-template <class OnMatch>
-inline void for_each_byte(const char* p, std::size_t n, char c, OnMatch&& on_match) {
 #if defined(__SSE2__)
+// One bit per byte of the 64 at `p`, set where the byte is `c`.
+inline std::uint64_t byte_mask64(const char* p, char c) noexcept {
   const __m128i wanted = _mm_set1_epi8(c);
-  auto each_match = [&](std::size_t at, unsigned found) {
-    while (found != 0) {
-      on_match(at + static_cast<std::size_t>(std::countr_zero(found)));
-      found &= found - 1;
-    }
-  };
-  std::size_t i = 0;
-  for (; n - i >= 16; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    each_match(i, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted))));
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+    mask |= std::uint64_t{found} << (16 * i);
   }
-  if (i == n) return;
-  // The last few bytes, copied out so that the load stays inside the text; the zero bytes
-  // after them never match a separator, which is never NUL.
-  alignas(16) char tail[16] = {};
-  std::memcpy(tail, p + i, n - i);
-  const __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
-  const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
-  each_match(i, found & ((1u << (n - i)) - 1u));
-#else
-  for (std::size_t i = 0;; ++i) {
-    const char* at = find_byte(p + i, p + n, c);
-    if (at == p + n) return;
-    i = static_cast<std::size_t>(at - p);
-    on_match(i);
-  }
-#endif
+  return mask;
 }
+#endif
 
 }  // namespace tarvik

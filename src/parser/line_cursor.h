@@ -21,6 +21,9 @@ class LineCursor {
   // Drops the line that peek returned.
   void consume() noexcept { held_.reset(); }
 
+  // Where the input ends: every line lies before it.
+  const char* text_end() const noexcept { return text_.data() + text_.size(); }
+
   // Takes the next line: the held one if peek returned it, else the following line.
   std::optional<std::string_view> next_line() noexcept {
     std::optional<std::string_view> line = held_ ? held_ : cut_line();

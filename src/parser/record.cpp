@@ -1,21 +1,48 @@
 #include "parser/record.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "parser/find_byte.h"
 #include "parser/trim.h"
 
 namespace tarvik {
 namespace {
 
-// Calls `on_value` with each value of `line`, left to right.
+// The value between two bars: trimmed, and empty for a lone "_".
+std::string_view value_between(const char* start, const char* end) noexcept {
+  const std::string_view value =
+      trim(std::string_view(start, static_cast<std::size_t>(end - start)));
+  return value == "_" ? std::string_view() : value;
+}
+
+// Calls `on_value` with each value of `line`, left to right. The text may be read up to
+// `readable_end`.
 template <class OnValue>
-void for_each_value(std::string_view line, OnValue&& on_value) {
+void for_each_value(std::string_view line, const char* readable_end, OnValue&& on_value) {
   const char* start = line.data();
   const char* const end = start + line.size();
+#if defined(__SSE2__)
+  // Every bar of 64 bytes at once: the search for a value's end then does not wait for the
+  // search that found the previous one, which a search per value does.
+  for (const char* block = start; block < end && readable_end - block >= 64; block += 64) {
+    std::uint64_t bars = byte_mask64(block, '|');
+    const bool last = end - block <= 64;
+    if (last) bars &= ~std::uint64_t{0} >> (64 - (end - block));
+    for (; bars != 0; bars &= bars - 1) {
+      const char* bar = block + std::countr_zero(bars);
+      on_value(value_between(start, bar));
+      start = bar + 1;
+    }
+    if (last) {
+      on_value(value_between(start, end));
+      return;
+    }
+  }
+#endif
   while (true) {
     const char* bar = find_byte(start, end, '|');
-    const std::string_view value =
-        trim(std::string_view(start, static_cast<std::size_t>(bar - start)));
-    on_value(value == "_" ? std::string_view() : value);
+    on_value(value_between(start, bar));
     if (bar == end) return;
     start = bar + 1;
   }
@@ -23,16 +50,12 @@ void for_each_value(std::string_view line, OnValue&& on_value) {
 
 }  // namespace
 
-void split_values(std::string_view line, std::vector<std::string_view>& values) {
+void split_values(std::string_view line, std::vector<std::string_view>& values,
+                  const char* readable_end) {
   values.clear();
-  for_each_value(line, [&](std::string_view value) { values.push_back(value); });
-}
-
-Record split_record(std::string_view line, std::size_t expected_width) {
-  Record record;
-  record.reserve(expected_width);
-  for_each_value(line, [&](std::string_view value) { record.emplace_back(value); });
-  return record;
+  const char* const line_end = line.data() + line.size();
+  for_each_value(line, readable_end != nullptr ? readable_end : line_end,
+                 [&](std::string_view value) { values.push_back(value); });
 }
 
 }  // namespace tarvik

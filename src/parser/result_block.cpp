@@ -45,7 +45,7 @@ std::optional<ParseError> read_records(LineCursor& lines, std::vector<std::strin
       if (text == "[STATUS:str]") return std::nullopt;
       return ParseError::malformed(LineFault::ExpectedStatusHeader, text);
     }
-    split_values(text, values);
+    split_values(text, values, lines.text_end());
     sink.record(values);
   }
 }

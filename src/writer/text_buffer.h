@@ -20,9 +20,9 @@
 namespace tarvik {
 
 // Copies `n` bytes. Texts are mostly a few bytes long, where a library call costs more than
-// the copy: up to 16 bytes take loads and stores that may overlap, never reading or writing
+// the copy: up to 32 bytes take loads and stores that may overlap, never reading or writing
 // outside the n bytes.
-inline void copy_text(char* to, const char* from, std::size_t n) noexcept {
+[[gnu::always_inline]] inline void copy_text(char* to, const char* from, std::size_t n) noexcept {
   auto overlapping = [&]<class Word>(Word) {
     Word head;
     Word tail;
@@ -31,9 +31,14 @@ inline void copy_text(char* to, const char* from, std::size_t n) noexcept {
     std::memcpy(to, &head, sizeof(Word));
     std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
   };
+  struct Sixteen {
+    char bytes[16];
+  };
   if (n >= 8) {
     if (n <= 16) {
       overlapping(std::uint64_t{});
+    } else if (n <= 32) {
+      overlapping(Sixteen{});
     } else {
       std::memcpy(to, from, n);
     }

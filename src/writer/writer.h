@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/message.h"
 #include "writer/text_buffer.h"
 
@@ -44,6 +48,28 @@ class RecordLine {
       p += value.size();
     }
     out_.commit(p);
+  }
+  // The same for a std::string, which the model holds: see json::append_string for why the
+  // 16 bytes at data() can be read. A short value is copied with one store and the "_" of an
+  // empty one put in place without a branch on the length, which varies too much from value
+  // to value for the processor to guess it.
+  [[gnu::always_inline]] void add(const std::string& value) {
+#if defined(__SSE2__) && defined(__GLIBCXX__)
+    constexpr std::size_t kBlock = 16;
+    const std::size_t n = value.size();
+    if (n <= kBlock) {
+      char* p = out_.room(kBlock + 1);
+      *p = '|';
+      p += first_ ? 0 : 1;
+      first_ = false;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data())));
+      *p = n == 0 ? '_' : value.data()[0];
+      out_.commit(p + n + (n == 0 ? 1 : 0));
+      return;
+    }
+#endif
+    add(std::string_view(value));
   }
   void end() {
     char* p = out_.room(1);

@@ -24,6 +24,8 @@
 #include "json/reader.h"
 #include "json/text_index.h"
 #include "json/writer.h"
+#include "model/structured.h"
+#include "writer/writer.h"
 #include "parser/find_byte.h"
 #include "parser/parser.h"
 #include "parser/record.h"
@@ -123,8 +125,10 @@ std::vector<std::string> split_plainly(std::string_view line) {
 TEST(SplitValues, CutsAsThePlainRuleDoes) {
   std::vector<std::string_view> values;
   for (int round = 0; round < 3000; ++round) {
-    const std::string line = random_text(below(60), "ab _|||");
-    split_values(line, values);
+    // The line is the start of a longer text, which the search may read past the line.
+    const std::string text = random_text(below(200), "ab _|||");
+    const std::string_view line = std::string_view(text).substr(0, below(text.size() + 1));
+    split_values(line, values, round % 2 == 0 ? nullptr : text.data() + text.size());
     const std::vector<std::string> expected = split_plainly(line);
     ASSERT_EQ(values.size(), expected.size()) << line;
     for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i], expected[i]) << line;
@@ -246,6 +250,52 @@ TEST(AppendString, EscapesAsThePlainRuleDoes) {
     TextBuffer buffer;
     json::append_string(buffer, text);
     EXPECT_EQ(buffer.view(), escaped_plainly(text));
+  }
+}
+
+// Record values of the model are checked and copied sixteen bytes at a time, bytes after the
+// value included: those must never show, nor make a plain value take an escape. Strings cut
+// short after holding quotes and controls keep those bytes past their end.
+TEST(AppendString, RecordValuesOfTheModelAreWrittenByThePlainRule) {
+  const std::string_view alphabet("ab\"\\\n\x01\x1f\x7f\xc3\xa9", 10);
+  for (int round = 0; round < 500; ++round) {
+    Record record;
+    std::string expected = R"([{"Data":{"schema_label":null,"records":[[)";
+    for (std::size_t i = 0, width = 1 + below(8); i < width; ++i) {
+      std::string value = random_text(below(40), alphabet);
+      if (below(2) == 0) {
+        const std::size_t kept = below(value.size() + 1);
+        value += std::string(20, '"') + "\x01";
+        value.resize(kept);
+      }
+      if (i > 0) expected += ',';
+      expected += escaped_plainly(value);
+      record.push_back(std::move(value));
+    }
+    expected += "]]}}]";
+    EXPECT_EQ(write_structured({DataBlock{std::nullopt, {record}}}), expected);
+  }
+}
+
+// The notation writer copies short model values sixteen bytes at a time too, and puts the
+// "_" of an empty value in place without a branch.
+TEST(RecordLine, ModelValuesAreWrittenAsTheyStand) {
+  for (int round = 0; round < 500; ++round) {
+    Record record;
+    std::string expected = "[DATA]\n";
+    for (std::size_t i = 0, width = 1 + below(8); i < width; ++i) {
+      std::string value = random_text(below(3) == 0 ? 0 : below(40), "abc:-.\xc3\xa9");
+      if (below(2) == 0) {
+        const std::size_t kept = below(value.size() + 1);
+        value += std::string(20, 'x');
+        value.resize(kept);
+      }
+      if (i > 0) expected += '|';
+      expected += value.empty() ? "_" : value;
+      record.push_back(std::move(value));
+    }
+    expected += '\n';
+    EXPECT_EQ(write_message(DataBlock{std::nullopt, {record}}), expected);
   }
 }
 

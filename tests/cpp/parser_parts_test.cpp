@@ -312,9 +312,16 @@ TEST_P(SplitRecordTest, CutsValues) {
   const std::string& line = GetParam().line;
   std::unique_ptr<char[]> copy(new char[line.size()]);
   std::copy(line.begin(), line.end(), copy.get());
-  // The width hint sizes the record and never changes it.
-  for (std::size_t hint : {0u, 1u, 10u}) {
-    EXPECT_EQ(split_record(std::string_view(copy.get(), line.size()), hint), GetParam().values);
+  // Alone, and as a line inside a longer text that the search may read past it.
+  const std::string longer = line + "\n|x|y|" + std::string(32, '|');
+  std::vector<std::string_view> values;
+  for (const auto& [text, readable_end] :
+       {std::pair<std::string_view, const char*>(std::string_view(copy.get(), line.size()),
+                                                 copy.get() + line.size()),
+        std::pair(std::string_view(longer).substr(0, line.size()),
+                  longer.data() + longer.size())}) {
+    split_values(text, values, readable_end);
+    EXPECT_EQ(Record(values.begin(), values.end()), GetParam().values);
   }
 }
 
