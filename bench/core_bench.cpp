@@ -141,7 +141,9 @@ class TapeSink final : public tarvik::MessageSink {
   void end_result(tarvik::ResultStatus, std::optional<std::string_view>) override {}
   void record(std::span<const std::string_view> values) override {
     for (std::string_view value : values) {
-      text_.append(value);
+      char* at = text_.room(value.size());
+      tarvik::copy_text(at, value.data(), value.size());
+      text_.commit(at + value.size());
       ends_.push_back(static_cast<std::uint32_t>(text_.size()));
     }
     records_.push_back(static_cast<std::uint32_t>(ends_.size()));
@@ -153,7 +155,7 @@ class TapeSink final : public tarvik::MessageSink {
   }
 
  private:
-  std::string text_;
+  tarvik::TextBuffer text_;
   std::vector<std::uint32_t> ends_;     // where each value ends in text_
   std::vector<std::uint32_t> records_;  // where each record ends in ends_
 };

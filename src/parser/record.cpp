@@ -16,6 +16,16 @@ std::string_view value_between(const char* start, const char* end) noexcept {
   return value == "_" ? std::string_view() : value;
 }
 
+// The same where the byte at `end` may be read: the "_" test then reads the value's first
+// byte without first asking whether there is one, a branch on the length that the processor
+// would guess wrong for many values.
+std::string_view value_before_readable(const char* start, const char* end) noexcept {
+  const std::string_view value =
+      trim(std::string_view(start, static_cast<std::size_t>(end - start)));
+  const bool underscore = (value.size() == 1) & (*value.data() == '_');
+  return underscore ? std::string_view() : value;
+}
+
 // Calls `on_value` with each value of `line`, left to right. The text may be read up to
 // `readable_end`.
 template <class OnValue>
@@ -25,17 +35,18 @@ void for_each_value(std::string_view line, const char* readable_end, OnValue&& o
 #if defined(__SSE2__)
   // Every bar of 64 bytes at once: the search for a value's end then does not wait for the
   // search that found the previous one, which a search per value does.
-  for (const char* block = start; block < end && readable_end - block >= 64; block += 64) {
+  // The line ends before the last block that is read, so the byte at its end may be read.
+  for (const char* block = start; block < end && readable_end - block > 64; block += 64) {
     std::uint64_t bars = byte_mask64(block, '|');
     const bool last = end - block <= 64;
     if (last) bars &= ~std::uint64_t{0} >> (64 - (end - block));
     for (; bars != 0; bars &= bars - 1) {
       const char* bar = block + std::countr_zero(bars);
-      on_value(value_between(start, bar));
+      on_value(value_before_readable(start, bar));
       start = bar + 1;
     }
     if (last) {
-      on_value(value_between(start, end));
+      on_value(value_before_readable(start, end));
       return;
     }
   }
