@@ -137,7 +137,7 @@ class TapeSink final : public tarvik::MessageSink {
   void call(std::string_view, std::span<const Argument>) override {}
   void begin_data(std::optional<std::string_view>) override {}
   void end_data() override {}
-  void begin_result(std::vector<tarvik::FunctionParam>) override {}
+  void begin_result(const std::vector<tarvik::FunctionParam>&) override {}
   void end_result(tarvik::ResultStatus, std::optional<std::string_view>) override {}
   void record(std::span<const std::string_view> values) override {
     for (std::string_view value : values) {

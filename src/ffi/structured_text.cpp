@@ -34,7 +34,7 @@ class StructuredText final : public MessageSink {
 
   void end_data() override { out_.put("]}}"); }
 
-  void begin_result(std::vector<FunctionParam> output_schema) override {
+  void begin_result(const std::vector<FunctionParam>& output_schema) override {
     next_message();
     begin_result_structured(out_, output_schema);
     begin_records();

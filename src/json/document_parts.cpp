@@ -109,8 +109,8 @@ void DocumentCollector::end_data() {
   keeping_ = false;
 }
 
-void DocumentCollector::begin_result(std::vector<FunctionParam> output_schema) {
-  result_columns_.push_back(std::move(output_schema));
+void DocumentCollector::begin_result(const std::vector<FunctionParam>& output_schema) {
+  result_columns_.push_back(output_schema);
   keeping_ = true;
   open_first_ = records_so_far();
 }

@@ -88,7 +88,7 @@ class DocumentCollector final : public MessageSink {
   void call(std::string_view function_name, std::span<const Argument> arguments) override;
   void begin_data(std::optional<std::string_view> schema_label) override;
   void end_data() override;
-  void begin_result(std::vector<FunctionParam> output_schema) override;
+  void begin_result(const std::vector<FunctionParam>& output_schema) override;
   void end_result(ResultStatus status, std::optional<std::string_view> error_message) override;
   void record(std::span<const std::string_view> values) override;
 

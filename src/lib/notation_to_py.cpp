@@ -42,8 +42,8 @@ class PythonMessages final : public MessageSink {
     if (messages_) append(data_message_to_py(state_, strs_, schema_label_, std::move(records_)));
   }
 
-  void begin_result(std::vector<FunctionParam> output_schema) override {
-    output_schema_ = std::move(output_schema);
+  void begin_result(const std::vector<FunctionParam>& output_schema) override {
+    output_schema_ = output_schema;
     open_records();
   }
 

@@ -34,7 +34,7 @@ class MessageSink {
 
   // A result block: begin_result with its output columns, then `record` for each record,
   // then end_result with its status and error message.
-  virtual void begin_result(std::vector<FunctionParam> output_schema) = 0;
+  virtual void begin_result(const std::vector<FunctionParam>& output_schema) = 0;
   virtual void end_result(ResultStatus status, std::optional<std::string_view> error_message) = 0;
 
   // One record of the open data or result block: its values, "_" already turned into the
@@ -47,6 +47,7 @@ class MessageSink {
 struct ReaderBuffers {
   std::vector<std::string_view> values;
   std::vector<MessageSink::Argument> arguments;
+  std::vector<FunctionParam> columns;
 };
 
 }  // namespace tarvik

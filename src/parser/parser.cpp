@@ -50,9 +50,9 @@ class MessageCollector final : public MessageSink {
 
   void end_data() override { messages_.emplace_back(std::move(data_)); }
 
-  void begin_result(std::vector<FunctionParam> output_schema) override {
+  void begin_result(const std::vector<FunctionParam>& output_schema) override {
     result_ = ResultBlock{};
-    result_.output_schema = std::move(output_schema);
+    result_.output_schema = output_schema;
     records_ = &result_.records;
   }
 

@@ -1,6 +1,5 @@
 // Result block: "[RESULT]", a column header "[name:type|...]", record lines, "[STATUS:str]",
 // "SUCCESS" or "ERROR", "[ERROR:str]" and at most one line of error message.
-#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -13,14 +12,14 @@ namespace tarvik {
 namespace {
 
 // Columns are never required. A header without any colon ("[]", "none") has no columns.
-Result<std::vector<FunctionParam>, ParseError> read_columns(LineCursor& lines) {
+// `columns` is emptied first.
+std::optional<ParseError> read_columns(LineCursor& lines, std::vector<FunctionParam>& columns) {
+  columns.clear();
   const std::optional<std::string_view> line = lines.next_line();
   if (!line) return ParseError::unexpected_end();
   const std::string_view header = strip_brackets(trim(*line));
-  std::vector<FunctionParam> columns;
-  if (header.find(':') == std::string_view::npos) return columns;
-  columns.reserve(static_cast<std::size_t>(std::count(header.begin(), header.end(), '|')) + 1);
-  std::optional<ParseError> error = for_each_definition(
+  if (header.find(':') == std::string_view::npos) return std::nullopt;
+  return for_each_definition(
       header, LineFault::InvalidResultHeader,
       [&](const Definition& d) -> std::optional<ParseError> {
         Result<DslType, ParseError> type = parse_type(d.type_text);
@@ -28,8 +27,6 @@ Result<std::vector<FunctionParam>, ParseError> read_columns(LineCursor& lines) {
         columns.push_back(FunctionParam{std::string(d.name), std::move(type).value(), false});
         return std::nullopt;
       });
-  if (error) return std::move(*error);
-  return columns;
 }
 
 // Records up to and including "[STATUS:str]"; blank lines among them are skipped.
@@ -84,9 +81,8 @@ std::optional<std::string_view> read_error_message(LineCursor& lines) {
 std::optional<ParseError> read_result_block(LineCursor& lines, ReaderBuffers& buffers,
                                             MessageSink& sink) {
   lines.consume();
-  Result<std::vector<FunctionParam>, ParseError> columns = read_columns(lines);
-  if (!columns) return std::move(columns).error();
-  sink.begin_result(std::move(columns).value());
+  if (std::optional<ParseError> error = read_columns(lines, buffers.columns)) return error;
+  sink.begin_result(buffers.columns);
 
   if (std::optional<ParseError> error = read_records(lines, buffers.values, sink)) return error;
   Result<ResultStatus, ParseError> status = read_status(lines);
