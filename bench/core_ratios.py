@@ -33,8 +33,8 @@ GOALS = [
      "RapidJsonWriter/J1", 2.0),
     ("structured JSON writer vs RapidJSON writer, W2", "StructuredWriter/J2",
      "RapidJsonWriter/J2", 2.0),
-    ("document JSON writer vs RapidJSON writer, W3", "DocumentWriter/W3", "RapidJsonWriter/W3",
-     2.0),
+    ("JSON value writer vs RapidJSON writer, W3 document", "DocumentWriter/W3",
+     "RapidJsonWriter/W3", 2.0),
     ("tarvik_parse end to end, W1 (MB/s)", "CLibrary/tarvik_parse/W1", None, 280.0),
     ("tarvik_parse end to end, W2 (MB/s)", "CLibrary/tarvik_parse/W2", None, 280.0),
 ]

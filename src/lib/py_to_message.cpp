@@ -88,6 +88,7 @@ bool read_items(const ModuleState& state, PyObject* obj, Visit&& visit) {
 template <class T, class Read>
 bool read_list(const ModuleState& state, PyObject* obj, std::vector<T>& out, Read read) {
   out.clear();
+  if (PyList_CheckExact(obj)) out.reserve(static_cast<std::size_t>(PyList_Size(obj)));
   return read_items(state, obj, [&](PyObject* item) {
     T value{};
     if (!read(state, item, value)) return false;
@@ -520,28 +521,35 @@ bool write_field(const ModuleState& state, PyObject* mapping, Name key, Write&& 
   return required_member(state, mapping, key, item) && write(item.get());
 }
 
-// The writer's pieces of a message's text come as std::string; records, most of the text, are
-// written into the buffer directly.
-template <class WritePiece>
-void put_piece(TextBuffer& text, WritePiece&& write_piece) {
+// The text of one message as it is written. The writer's pieces (headers, arguments, the
+// status) come as std::string: one string, reused from piece to piece, holds each in turn.
+// Records, most of the text, are written into the buffer directly.
+struct NotationText {
+  TextBuffer& buffer;
   std::string piece;
-  write_piece(piece);
-  text.put(piece);
-}
 
-bool write_data_block(const ModuleState& state, PyObject* obj, TextBuffer& text) {
+  template <class WritePiece>
+  void put_piece(WritePiece&& write_piece) {
+    piece.clear();
+    write_piece(piece);
+    buffer.put(piece);
+  }
+};
+
+bool write_data_block(const ModuleState& state, PyObject* obj, NotationText& text) {
   std::optional<std::string> label;  // checked, never written
   if (!open_object(state, obj) || !read_optional_field(state, obj, Name::schema_label, label)) {
     return false;
   }
-  put_piece(text, [](std::string& piece) { append_data_header(piece); });
-  return write_field(state, obj, Name::records,
-                     [&](PyObject* records) { return write_records(state, records, text); });
+  text.put_piece([](std::string& piece) { append_data_header(piece); });
+  return write_field(state, obj, Name::records, [&](PyObject* records) {
+    return write_records(state, records, text.buffer);
+  });
 }
 
 // One argument line. A tuple or list of two items is read without running Python code, so
 // its texts are used where they are; anything else is read as read_pair reads it.
-bool write_argument(const ModuleState& state, PyObject* pair, TextBuffer& text) {
+bool write_argument(const ModuleState& state, PyObject* pair, NotationText& text) {
   PyObject* key = nullptr;
   PyObject* value = nullptr;
   if (PyTuple_CheckExact(pair) && PyTuple_Size(pair) == 2) {
@@ -553,7 +561,7 @@ bool write_argument(const ModuleState& state, PyObject* pair, TextBuffer& text) 
   } else {
     std::pair<std::string, std::string> argument;
     if (!read_pair(state, pair, argument)) return false;
-    put_piece(text, [&](std::string& piece) {
+    text.put_piece([&](std::string& piece) {
       append_argument(piece, argument.first, argument.second);
     });
     return true;
@@ -562,32 +570,33 @@ bool write_argument(const ModuleState& state, PyObject* pair, TextBuffer& text) 
   if (!key_text) return false;
   const auto value_text = string_view_of(value);
   if (!value_text) return false;
-  put_piece(text, [&](std::string& piece) { append_argument(piece, *key_text, *value_text); });
+  text.put_piece([&](std::string& piece) { append_argument(piece, *key_text, *value_text); });
   return true;
 }
 
-bool write_call_block(const ModuleState& state, PyObject* obj, TextBuffer& text) {
+bool write_call_block(const ModuleState& state, PyObject* obj, NotationText& text) {
   std::string function_name;
   if (!open_object(state, obj) ||
       !read_field(state, obj, Name::function_name, function_name, read_string)) {
     return false;
   }
-  put_piece(text, [&](std::string& piece) { append_call_header(piece, function_name); });
+  text.put_piece([&](std::string& piece) { append_call_header(piece, function_name); });
   return write_field(state, obj, Name::arguments, [&](PyObject* arguments) {
     return read_items(state, arguments,
                       [&](PyObject* item) { return write_argument(state, item, text); });
   });
 }
 
-bool write_result_block(const ModuleState& state, PyObject* obj, TextBuffer& text) {
+bool write_result_block(const ModuleState& state, PyObject* obj, NotationText& text) {
   std::vector<FunctionParam> output_schema;
   if (!open_object(state, obj) ||
       !read_field(state, obj, Name::output_schema, output_schema, read_params)) {
     return false;
   }
-  put_piece(text, [&](std::string& piece) { append_result_header(piece, output_schema); });
-  if (!write_field(state, obj, Name::records,
-                   [&](PyObject* records) { return write_records(state, records, text); })) {
+  text.put_piece([&](std::string& piece) { append_result_header(piece, output_schema); });
+  if (!write_field(state, obj, Name::records, [&](PyObject* records) {
+        return write_records(state, records, text.buffer);
+      })) {
     return false;
   }
   ResultStatus status = ResultStatus::Success;
@@ -596,11 +605,11 @@ bool write_result_block(const ModuleState& state, PyObject* obj, TextBuffer& tex
       !read_optional_field(state, obj, Name::error_message, error_message)) {
     return false;
   }
-  put_piece(text, [&](std::string& piece) { append_result_end(piece, status, error_message); });
+  text.put_piece([&](std::string& piece) { append_result_end(piece, status, error_message); });
   return true;
 }
 
-bool write_kind(const ModuleState& state, Name kind, PyObject* block, TextBuffer& text) {
+bool write_kind(const ModuleState& state, Name kind, PyObject* block, NotationText& text) {
   switch (kind) {
     case Name::Data: return write_data_block(state, block, text);
     case Name::Call: return write_call_block(state, block, text);
@@ -609,7 +618,7 @@ bool write_kind(const ModuleState& state, Name kind, PyObject* block, TextBuffer
       // Schemas and catalogues are small: through the model and the writer.
       std::optional<AgentMessage> message = read_kind(state, kind, block);
       if (!message) return false;
-      text.put(write_message(*message));
+      text.buffer.put(write_message(*message));
       return true;
     }
   }
@@ -622,7 +631,8 @@ bool notation_from_py(const ModuleState& state, PyObject* obj, TextBuffer& text)
     case EnumShape::Name: refuse_bare_kind(state, obj); return false;
     case EnumShape::Mapping: {
       auto tagged = tagged_block(state, obj);
-      return tagged && write_kind(state, tagged->first, tagged->second.get(), text);
+      NotationText out{text, {}};
+      return tagged && write_kind(state, tagged->first, tagged->second.get(), out);
     }
     case EnumShape::Other: return fail_not_enum();
     case EnumShape::Failed: return false;
