@@ -34,8 +34,9 @@ void for_each_value(std::string_view line, const char* readable_end, OnValue&& o
   const char* const end = start + line.size();
 #if defined(__SSE2__)
   // Every bar of 64 bytes at once: the search for a value's end then does not wait for the
-  // search that found the previous one, which a search per value does.
-  // The line ends before the last block that is read, so the byte at its end may be read.
+  // search that found the previous one, which a search per value does. A block is read only
+  // while more than 64 bytes remain before `readable_end`, so the byte at the end of the line
+  // may be read too.
   for (const char* block = start; block < end && readable_end - block > 64; block += 64) {
     std::uint64_t bars = byte_mask64(block, '|');
     const bool last = end - block <= 64;
