@@ -219,9 +219,11 @@ void StructuredWriter(benchmark::State& state, const Workload& (*workload)()) {
 void DocumentWriter(benchmark::State& state) {
   const Workload& w = orders();
   const json::Value document = json::read_json(w.document).value();
+  // Into the writer's own buffer, as RapidJSON's writer below fills its StringBuffer.
   for (auto _ : state) {
-    std::string text = json::write_json(document);
-    benchmark::DoNotOptimize(text);
+    tarvik::TextBuffer text;
+    json::append_json(text, document);
+    benchmark::DoNotOptimize(text.view().data());
   }
   count_bytes(state, w, w.document.size());
 }
