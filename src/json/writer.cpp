@@ -310,7 +310,9 @@ void append_json(TextBuffer& out, const Value& value) {
   std::vector<Frame> open;
   const Value* next = &value;
   while (next != nullptr) {
-    __builtin_prefetch(reinterpret_cast<const char*>(next) + kPrefetchDistance);
+    // As an integer: the address may lie outside any object.
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(next) + kPrefetchDistance));
     if ((next->is_array() || next->is_object()) && element_count(*next) > 0) {
       out.put(next->is_array() ? '[' : '{');
       open.push_back(Frame{next, 0});
