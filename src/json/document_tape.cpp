@@ -170,6 +170,7 @@ void DocumentTape::clear() noexcept {
 
 // Recursion follows the value's nesting, which the JSON reader bounds at 127 levels.
 NodeIndex DocumentTape::append(const Value& value) {
+  prefetch_following(value);
   if (value.is_object()) {
     const Object& object = value.as_object();
     const NodeIndex index = add_object(static_cast<std::uint32_t>(object.size()));

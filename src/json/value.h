@@ -98,6 +98,18 @@ inline std::vector<Object::Member>::const_iterator Object::end() const noexcept 
 inline std::size_t Object::size() const noexcept { return members_.size(); }
 inline bool Object::empty() const noexcept { return members_.empty(); }
 
+// Asks for the memory a little after `value`, for walks that visit a whole value in order.
+// A value read from text lies in memory much as it is walked: the reader makes each array and
+// object once, at its end, right after its elements, so what a walk visits next comes mostly
+// from the memory after the value it is at. A document too large for the caches then streams
+// from memory instead of waiting for each block in turn. A prefetch never faults, so an
+// address past the end of a block does no harm; it is made as an integer for that reason.
+inline void prefetch_following(const Value& value) noexcept {
+  constexpr std::uintptr_t kDistance = 2048;
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&value) +
+                                                   kDistance));
+}
+
 // Keys compare as unsigned bytes, so "@x" < "ID" < "id" and a prefix sorts first.
 inline bool key_less(std::string_view a, std::string_view b) noexcept { return a < b; }
 

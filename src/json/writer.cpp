@@ -296,23 +296,13 @@ void append_double(std::string& out, double value) {
   out.append(text, put_double(text, value));
 }
 
-// How far ahead of the value being written its memory is asked for. A value read from text
-// lies in memory much as it is written out: the reader makes each array and object once, at
-// its end, right after its elements, so the text that follows a value comes mostly from the
-// memory after it. A document too large for the caches then streams from memory instead of
-// waiting for each block in turn (a third to two fifths less time on a 4.6 MB document).
-// A prefetch never faults, so an address past the end of a block does no harm.
-constexpr std::size_t kPrefetchDistance = 2048;
-
 // Walks the value with an explicit stack rather than recursion: values built in code have
 // no depth limit, and a deep one must not overflow the call stack.
 void append_json(TextBuffer& out, const Value& value) {
   std::vector<Frame> open;
   const Value* next = &value;
   while (next != nullptr) {
-    // As an integer: the address may lie outside any object.
-    __builtin_prefetch(
-        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(next) + kPrefetchDistance));
+    prefetch_following(*next);
     if ((next->is_array() || next->is_object()) && element_count(*next) > 0) {
       out.put(next->is_array() ? '[' : '{');
       open.push_back(Frame{next, 0});
