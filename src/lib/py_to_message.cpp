@@ -1,5 +1,6 @@
 #include "lib/py_to_message.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -88,7 +89,12 @@ bool read_items(const ModuleState& state, PyObject* obj, Visit&& visit) {
 template <class T, class Read>
 bool read_list(const ModuleState& state, PyObject* obj, std::vector<T>& out, Read read) {
   out.clear();
-  if (PyList_CheckExact(obj)) out.reserve(static_cast<std::size_t>(PyList_Size(obj)));
+  // Sized up front for the usual short lists; a long one may still fail on an early item, so
+  // it does not get all its room before it is read.
+  constexpr Py_ssize_t kReservedAtMost = 1024;
+  if (PyList_CheckExact(obj)) {
+    out.reserve(static_cast<std::size_t>(std::min(PyList_Size(obj), kReservedAtMost)));
+  }
   return read_items(state, obj, [&](PyObject* item) {
     T value{};
     if (!read(state, item, value)) return false;
