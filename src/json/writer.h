@@ -17,8 +17,8 @@ void append_json(TextBuffer& out, const Value& value);
 std::string write_json(const Value& value);
 
 // Between double quotes, with \" \\ \b \t \n \f \r and \u00xx for the other controls.
+// For a TextBuffer: below, inline.
 void append_string(std::string& out, std::string_view text);
-inline void append_string(TextBuffer& out, std::string_view text);
 void append_int(std::string& out, std::int64_t value);
 void append_uint(std::string& out, std::uint64_t value);
 // Shortest round-trip digits; positional for exponents -5..15 ("12.5", "3.0", "0.00001"),

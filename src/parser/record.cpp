@@ -22,7 +22,10 @@ std::string_view value_between(const char* start, const char* end) noexcept {
 std::string_view value_before_readable(const char* start, const char* end) noexcept {
   const std::string_view value =
       trim(std::string_view(start, static_cast<std::size_t>(end - start)));
-  const bool underscore = (value.size() == 1) & (*value.data() == '_');
+  // Both tests are made, then combined: `&` on their values, not `&&`, which would branch.
+  const unsigned one_byte = value.size() == 1 ? 1u : 0u;
+  const unsigned underscore_first = *value.data() == '_' ? 1u : 0u;
+  const bool underscore = (one_byte & underscore_first) != 0;
   return underscore ? std::string_view() : value;
 }
 
