@@ -22,11 +22,12 @@ std::string_view value_between(const char* start, const char* end) noexcept {
 std::string_view value_before_readable(const char* start, const char* end) noexcept {
   const std::string_view value =
       trim(std::string_view(start, static_cast<std::size_t>(end - start)));
-  // Both tests are made, then combined: `&` on their values, not `&&`, which would branch.
-  const unsigned one_byte = value.size() == 1 ? 1u : 0u;
-  const unsigned underscore_first = *value.data() == '_' ? 1u : 0u;
-  const bool underscore = (one_byte & underscore_first) != 0;
-  return underscore ? std::string_view() : value;
+  // Zero exactly for "_": length and first byte are both compared, with no branch between,
+  // and the length is then kept or cleared with a mask rather than a choice to be guessed.
+  const std::size_t other = (value.size() ^ 1u) |
+                            static_cast<unsigned char>(*value.data() ^ '_');
+  const std::size_t keep = other == 0 ? 0 : ~std::size_t{0};
+  return std::string_view(value.data(), value.size() & keep);
 }
 
 // Calls `on_value` with each value of `line`, left to right. The text may be read up to
