@@ -33,10 +33,18 @@ std::optional<std::string_view> string_view_of(PyObject* obj) {
   return utf8_view(obj);
 }
 
-bool read_string(const ModuleState&, PyObject* obj, std::string& out) {
+// The text of a str, valid while `obj` lives.
+bool read_text(const ModuleState&, PyObject* obj, std::string_view& out) {
   auto text = string_view_of(obj);
   if (!text) return false;
-  out.assign(*text);
+  out = *text;
+  return true;
+}
+
+bool read_string(const ModuleState& state, PyObject* obj, std::string& out) {
+  std::string_view text;
+  if (!read_text(state, obj, text)) return false;
+  out.assign(text);
   return true;
 }
 
@@ -126,30 +134,12 @@ bool read_record(const ModuleState& state, PyObject* obj, Record& out) {
 
 // ---- mappings ----
 
+// Every key of a mapping other than a dict is checked to be a str.
 bool check_str_keys(PyObject* mapping) {
-  auto is_str = [](PyObject* key) {
+  return for_each_entry(mapping, [](PyObject* key, PyObject*) {
     return PyUnicode_CheckExact(key) || PyUnicode_Check(key) ||
            fail_value("dict keys must have type str");
-  };
-  if (PyDict_CheckExact(mapping)) {
-    // Looking at the keys runs no Python code, so they may be borrowed.
-    Py_ssize_t position = 0;
-    PyObject* key = nullptr;
-    PyObject* value = nullptr;
-    while (PyDict_Next(mapping, &position, &key, &value)) {
-      if (!is_str(key)) return false;
-    }
-    return true;
-  }
-  return for_each_entry(mapping, [&](PyObject* key, PyObject*) { return is_str(key); });
-}
-
-// A block, field, definition or parameter: a mapping whose keys are all str.
-bool open_object(const ModuleState& state, PyObject* obj) {
-  const int mapping = is_mapping(state, obj);
-  if (mapping < 0) return false;
-  if (mapping == 0) return fail_unexpected_type(obj, "a mapping");
-  return check_str_keys(obj);
+  });
 }
 
 // 1 with `out` set, 0 when the key is absent, -1 with the Python error set.
@@ -161,36 +151,83 @@ int lookup(PyObject* mapping, PyObject* key, PyRef& out) {
   return found;
 }
 
-// The value of the required member `key`; false with the Python error set when it is missing
-// or cannot be looked up.
-bool required_member(const ModuleState& state, PyObject* mapping, Name key, PyRef& item) {
-  const int found = lookup(mapping, state.name(key), item);
-  if (found < 0) return false;
-  if (found == 0) {
-    PyErr_Format(PyExc_ValueError, "missing field `%U`", state.name(key));
-    return false;
+// The members of a block, field, definition or parameter: a mapping whose keys are all str,
+// and the value of each of `keys` in it, null where absent. A dict is walked once, its keys
+// checked and the wanted ones picked by identity: they are mostly the module's own name
+// objects (from parse) or interned literals. A wanted key not met that way is looked up.
+template <std::size_t N>
+class Members {
+ public:
+  Members(const ModuleState& state, const Name (&keys)[N]) : state_(state) {
+    std::copy(std::begin(keys), std::end(keys), keys_.begin());
   }
-  return true;
-}
 
-template <class T, class Read>
-bool read_field(const ModuleState& state, PyObject* mapping, Name key, T& out, Read read) {
-  PyRef item;
-  return required_member(state, mapping, key, item) && read(state, item.get(), out);
-}
-
-// `schema_label` and `error_message`: a missing key means absent, like None.
-bool read_optional_field(const ModuleState& state, PyObject* mapping, Name key,
-                         std::optional<std::string>& out) {
-  PyRef item;
-  const int found = lookup(mapping, state.name(key), item);
-  if (found < 0) return false;
-  if (found == 0) {
-    out.reset();
+  // False with the Python error set when `obj` is not such a mapping.
+  bool open(PyObject* obj) {
+    const int mapping = is_mapping(state_, obj);
+    if (mapping < 0) return false;
+    if (mapping == 0) return fail_unexpected_type(obj, "a mapping");
+    if (PyDict_CheckExact(obj)) {
+      if (!pick_by_identity(obj)) return false;
+    } else if (!check_str_keys(obj)) {
+      return false;
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!values_[i] && lookup(obj, state_.name(keys_[i]), values_[i]) < 0) return false;
+    }
     return true;
   }
-  return read_optional_string(state, item.get(), out);
-}
+
+  // The value of the required member `key`, or null with the Python error set.
+  PyObject* required(Name key) const {
+    PyObject* value = values_[index_of(key)].get();
+    if (value == nullptr) PyErr_Format(PyExc_ValueError, "missing field `%U`", state_.name(key));
+    return value;
+  }
+
+  // read(state, value, out) on the required member `key`.
+  template <class T, class Read>
+  bool read(Name key, T& out, Read read_value) const {
+    PyObject* value = required(key);
+    return value != nullptr && read_value(state_, value, out);
+  }
+
+  // `schema_label` and `error_message`: a missing key means absent, like None.
+  bool read_optional(Name key, std::optional<std::string>& out) const {
+    PyObject* value = values_[index_of(key)].get();
+    if (value == nullptr) {
+      out.reset();
+      return true;
+    }
+    return read_optional_string(state_, value, out);
+  }
+
+ private:
+  std::size_t index_of(Name key) const noexcept {
+    return static_cast<std::size_t>(std::find(keys_.begin(), keys_.end(), key) - keys_.begin());
+  }
+
+  // Looking at a dict's keys runs no Python code; the values picked are owned, since reading
+  // them may.
+  bool pick_by_identity(PyObject* dict) {
+    Py_ssize_t position = 0;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    while (PyDict_Next(dict, &position, &key, &value)) {
+      if (!PyUnicode_CheckExact(key) && !PyUnicode_Check(key)) {
+        return fail_value("dict keys must have type str");
+      }
+      for (std::size_t i = 0; i < N; ++i) {
+        if (key == state_.name(keys_[i])) values_[i] = PyRef::borrow(value);
+      }
+    }
+    return true;
+  }
+
+  const ModuleState& state_;
+  std::array<Name, N> keys_{};
+  std::array<PyRef, N> values_;
+};
 
 // ---- tagged unions: kinds, column types, statuses ----
 
@@ -220,27 +257,22 @@ bool fail_unknown_variant(PyObject* text, const char* expected) {
 
 bool fail_not_enum() { return fail_value("expected either a str or dict for enum"); }
 
-// The one key of a tagged-union mapping, checked to be a str; null with the error set.
-PyRef single_key(PyObject* mapping) {
-  const Py_ssize_t size = PyObject_Size(mapping);
-  if (size < 0) return {};
-  PyRef key;
+// The one entry of a tagged-union mapping, its key checked to be a str; false with the error
+// set.
+bool single_entry(PyObject* mapping, PyRef& key, PyRef& value) {
+  const Py_ssize_t size = PyDict_CheckExact(mapping) ? PyDict_Size(mapping) : PyObject_Size(mapping);
+  if (size < 0) return false;
   if (size == 1) {
-    for_each_entry(mapping, [&](PyObject* k, PyObject*) {
+    for_each_entry(mapping, [&](PyObject* k, PyObject* v) {
       key = PyRef::borrow(k);
+      value = PyRef::borrow(v);
       return false;  // the first entry is all we need
     });
-    if (PyErr_Occurred()) return {};
+    if (PyErr_Occurred()) return false;
   }
-  if (!key) {
-    fail_value("expected tagged enum dict to have exactly 1 key");
-    return {};
-  }
-  if (!PyUnicode_Check(key.get())) {
-    fail_value("dict keys must have type str");
-    return {};
-  }
-  return key;
+  if (!key) return fail_value("expected tagged enum dict to have exactly 1 key");
+  if (!PyUnicode_Check(key.get())) return fail_value("dict keys must have type str");
+  return true;
 }
 
 // What a tagged-union value is: a bare name, a one-key mapping, or something else.
@@ -266,13 +298,9 @@ DslType scalar_type(Name name) {
   }
 }
 
-bool read_reference(const ModuleState& state, PyObject* mapping, PyObject* key, DslType& out) {
-  PyRef payload;
-  const int found = lookup(mapping, key, payload);
-  if (found < 0) return false;
-  if (found == 0) return fail_value("expected tagged enum dict to have exactly 1 key");
+bool read_reference(const ModuleState& state, PyObject* payload, DslType& out) {
   std::pair<std::string, std::string> names;
-  if (!read_pair(state, payload.get(), names)) return false;
+  if (!read_pair(state, payload, names)) return false;
   out = dsl::Reference{std::move(names.first), std::move(names.second)};
   return true;
 }
@@ -290,14 +318,15 @@ bool read_type_name(const ModuleState& state, PyObject* text, DslType& out) {
 
 // {"Int": anything} is Int; {"Reference": (label, field)} a reference.
 bool read_type_mapping(const ModuleState& state, PyObject* mapping, DslType& out) {
-  PyRef key = single_key(mapping);
-  if (!key) return false;
+  PyRef key;
+  PyRef payload;
+  if (!single_entry(mapping, key, payload)) return false;
   if (auto scalar = match_name(state, key.get(), kScalarTypes)) {
     out = scalar_type(*scalar);
     return true;
   }
   if (names_equal(state, key.get(), Name::Reference)) {
-    return read_reference(state, mapping, key.get(), out);
+    return read_reference(state, payload.get(), out);
   }
   return fail_unknown_variant(key.get(), kTypeVariants);
 }
@@ -315,13 +344,15 @@ bool read_type(const ModuleState& state, PyObject* obj, DslType& out) {
 // "Success" or {"Success": anything}; likewise "Error".
 bool read_status(const ModuleState& state, PyObject* obj, ResultStatus& out) {
   PyRef name;
+  PyRef payload;  // of {"Success": anything}: never looked at
   switch (enum_shape(state, obj)) {
     case EnumShape::Name: name = PyRef::borrow(obj); break;
-    case EnumShape::Mapping: name = single_key(obj); break;
+    case EnumShape::Mapping:
+      if (!single_entry(obj, name, payload)) return false;
+      break;
     case EnumShape::Other: return fail_not_enum();
     case EnumShape::Failed: return false;
   }
-  if (!name) return false;
   auto status = match_name(state, name.get(), kStatuses);
   if (!status) return fail_unknown_variant(name.get(), kStatusVariants);
   out = *status == Name::Error ? ResultStatus::Error : ResultStatus::Success;
@@ -331,14 +362,16 @@ bool read_status(const ModuleState& state, PyObject* obj, ResultStatus& out) {
 // ---- blocks ----
 
 bool read_schema_field(const ModuleState& state, PyObject* obj, SchemaField& out) {
-  return open_object(state, obj) && read_field(state, obj, Name::name, out.name, read_string) &&
-         read_field(state, obj, Name::field_type, out.field_type, read_type);
+  Members members(state, {Name::name, Name::field_type});
+  return members.open(obj) && members.read(Name::name, out.name, read_string) &&
+         members.read(Name::field_type, out.field_type, read_type);
 }
 
 bool read_param(const ModuleState& state, PyObject* obj, FunctionParam& out) {
-  return open_object(state, obj) && read_field(state, obj, Name::name, out.name, read_string) &&
-         read_field(state, obj, Name::param_type, out.param_type, read_type) &&
-         read_field(state, obj, Name::required, out.required, read_flag);
+  Members members(state, {Name::name, Name::param_type, Name::required});
+  return members.open(obj) && members.read(Name::name, out.name, read_string) &&
+         members.read(Name::param_type, out.param_type, read_type) &&
+         members.read(Name::required, out.required, read_flag);
 }
 
 bool read_params(const ModuleState& state, PyObject* obj, std::vector<FunctionParam>& out) {
@@ -350,50 +383,54 @@ bool read_records(const ModuleState& state, PyObject* obj, std::vector<Record>& 
 }
 
 bool read_function(const ModuleState& state, PyObject* obj, FunctionDef& out) {
-  return open_object(state, obj) && read_field(state, obj, Name::name, out.name, read_string) &&
-         read_field(state, obj, Name::description, out.description, read_string) &&
-         read_field(state, obj, Name::inputs, out.inputs, read_params) &&
-         read_field(state, obj, Name::outputs, out.outputs, read_params);
+  Members members(state, {Name::name, Name::description, Name::inputs, Name::outputs});
+  return members.open(obj) && members.read(Name::name, out.name, read_string) &&
+         members.read(Name::description, out.description, read_string) &&
+         members.read(Name::inputs, out.inputs, read_params) &&
+         members.read(Name::outputs, out.outputs, read_params);
 }
 
 bool read_schema_block(const ModuleState& state, PyObject* obj, SchemaBlock& out) {
-  return open_object(state, obj) && read_field(state, obj, Name::id, out.id, read_id) &&
-         read_field(state, obj, Name::label, out.label, read_string) &&
-         read_field(state, obj, Name::fields, out.fields,
-                    [](const ModuleState& s, PyObject* o, std::vector<SchemaField>& fields) {
-                      return read_list(s, o, fields, read_schema_field);
-                    });
+  Members members(state, {Name::id, Name::label, Name::fields});
+  return members.open(obj) && members.read(Name::id, out.id, read_id) &&
+         members.read(Name::label, out.label, read_string) &&
+         members.read(Name::fields, out.fields,
+                      [](const ModuleState& s, PyObject* o, std::vector<SchemaField>& fields) {
+                        return read_list(s, o, fields, read_schema_field);
+                      });
 }
 
 bool read_data_block(const ModuleState& state, PyObject* obj, DataBlock& out) {
-  return open_object(state, obj) &&
-         read_optional_field(state, obj, Name::schema_label, out.schema_label) &&
-         read_field(state, obj, Name::records, out.records, read_records);
+  Members members(state, {Name::schema_label, Name::records});
+  return members.open(obj) && members.read_optional(Name::schema_label, out.schema_label) &&
+         members.read(Name::records, out.records, read_records);
 }
 
 bool read_functions_block(const ModuleState& state, PyObject* obj, FunctionsBlock& out) {
-  return open_object(state, obj) &&
-         read_field(state, obj, Name::functions, out.functions,
-                    [](const ModuleState& s, PyObject* o, std::vector<FunctionDef>& functions) {
-                      return read_list(s, o, functions, read_function);
-                    });
+  Members members(state, {Name::functions});
+  return members.open(obj) &&
+         members.read(Name::functions, out.functions,
+                      [](const ModuleState& s, PyObject* o, std::vector<FunctionDef>& functions) {
+                        return read_list(s, o, functions, read_function);
+                      });
 }
 
 bool read_call_block(const ModuleState& state, PyObject* obj, CallBlock& out) {
-  return open_object(state, obj) &&
-         read_field(state, obj, Name::function_name, out.function_name, read_string) &&
-         read_field(state, obj, Name::arguments, out.arguments,
-                    [](const ModuleState& s, PyObject* o, auto& arguments) {
-                      return read_list(s, o, arguments, read_pair);
-                    });
+  Members members(state, {Name::function_name, Name::arguments});
+  return members.open(obj) && members.read(Name::function_name, out.function_name, read_string) &&
+         members.read(Name::arguments, out.arguments,
+                      [](const ModuleState& s, PyObject* o, auto& arguments) {
+                        return read_list(s, o, arguments, read_pair);
+                      });
 }
 
 bool read_result_block(const ModuleState& state, PyObject* obj, ResultBlock& out) {
-  return open_object(state, obj) &&
-         read_field(state, obj, Name::output_schema, out.output_schema, read_params) &&
-         read_field(state, obj, Name::records, out.records, read_records) &&
-         read_field(state, obj, Name::status, out.status, read_status) &&
-         read_optional_field(state, obj, Name::error_message, out.error_message);
+  Members members(state,
+                  {Name::output_schema, Name::records, Name::status, Name::error_message});
+  return members.open(obj) && members.read(Name::output_schema, out.output_schema, read_params) &&
+         members.read(Name::records, out.records, read_records) &&
+         members.read(Name::status, out.status, read_status) &&
+         members.read_optional(Name::error_message, out.error_message);
 }
 
 template <class Block, class Read>
@@ -425,17 +462,12 @@ std::optional<AgentMessage> refuse_bare_kind(const ModuleState& state, PyObject*
 
 // The kind of a message mapping and its block (a new reference); nullopt with the error set.
 std::optional<std::pair<Name, PyRef>> tagged_block(const ModuleState& state, PyObject* mapping) {
-  PyRef key = single_key(mapping);
-  if (!key) return std::nullopt;
+  PyRef key;
+  PyRef block;
+  if (!single_entry(mapping, key, block)) return std::nullopt;
   auto kind = match_name(state, key.get(), kKinds);
   if (!kind) {
     fail_unknown_variant(key.get(), kKindVariants);
-    return std::nullopt;
-  }
-  PyRef block;
-  const int found = lookup(mapping, key.get(), block);
-  if (found <= 0) {
-    if (found == 0) fail_value("expected tagged enum dict to have exactly 1 key");
     return std::nullopt;
   }
   return std::make_pair(*kind, std::move(block));
@@ -521,41 +553,25 @@ bool write_records(const ModuleState& state, PyObject* records, TextBuffer& text
 }
 
 // Calls write(value) with the value of the required member `key`.
-template <class Write>
-bool write_field(const ModuleState& state, PyObject* mapping, Name key, Write&& write) {
-  PyRef item;
-  return required_member(state, mapping, key, item) && write(item.get());
+template <std::size_t N, class Write>
+bool write_member(const Members<N>& members, Name key, Write&& write) {
+  PyObject* value = members.required(key);
+  return value != nullptr && write(value);
 }
 
-// The text of one message as it is written. The writer's pieces (headers, arguments, the
-// status) come as std::string: one string, reused from piece to piece, holds each in turn.
-// Records, most of the text, are written into the buffer directly.
-struct NotationText {
-  TextBuffer& buffer;
-  std::string piece;
-
-  template <class WritePiece>
-  void put_piece(WritePiece&& write_piece) {
-    piece.clear();
-    write_piece(piece);
-    buffer.put(piece);
-  }
-};
-
-bool write_data_block(const ModuleState& state, PyObject* obj, NotationText& text) {
+bool write_data_block(const ModuleState& state, PyObject* obj, TextBuffer& text) {
+  Members members(state, {Name::schema_label, Name::records});
   std::optional<std::string> label;  // checked, never written
-  if (!open_object(state, obj) || !read_optional_field(state, obj, Name::schema_label, label)) {
-    return false;
-  }
-  text.put_piece([](std::string& piece) { append_data_header(piece); });
-  return write_field(state, obj, Name::records, [&](PyObject* records) {
-    return write_records(state, records, text.buffer);
+  if (!members.open(obj) || !members.read_optional(Name::schema_label, label)) return false;
+  append_data_header(text);
+  return write_member(members, Name::records, [&](PyObject* records) {
+    return write_records(state, records, text);
   });
 }
 
 // One argument line. A tuple or list of two items is read without running Python code, so
 // its texts are used where they are; anything else is read as read_pair reads it.
-bool write_argument(const ModuleState& state, PyObject* pair, NotationText& text) {
+bool write_argument(const ModuleState& state, PyObject* pair, TextBuffer& text) {
   PyObject* key = nullptr;
   PyObject* value = nullptr;
   if (PyTuple_CheckExact(pair) && PyTuple_Size(pair) == 2) {
@@ -567,55 +583,54 @@ bool write_argument(const ModuleState& state, PyObject* pair, NotationText& text
   } else {
     std::pair<std::string, std::string> argument;
     if (!read_pair(state, pair, argument)) return false;
-    text.put_piece([&](std::string& piece) {
-      append_argument(piece, argument.first, argument.second);
-    });
+    append_argument(text, argument.first, argument.second);
     return true;
   }
   const auto key_text = string_view_of(key);
   if (!key_text) return false;
   const auto value_text = string_view_of(value);
   if (!value_text) return false;
-  text.put_piece([&](std::string& piece) { append_argument(piece, *key_text, *value_text); });
+  append_argument(text, *key_text, *value_text);
   return true;
 }
 
-bool write_call_block(const ModuleState& state, PyObject* obj, NotationText& text) {
-  std::string function_name;
-  if (!open_object(state, obj) ||
-      !read_field(state, obj, Name::function_name, function_name, read_string)) {
+bool write_call_block(const ModuleState& state, PyObject* obj, TextBuffer& text) {
+  Members members(state, {Name::function_name, Name::arguments});
+  std::string_view function_name;
+  if (!members.open(obj) || !members.read(Name::function_name, function_name, read_text)) {
     return false;
   }
-  text.put_piece([&](std::string& piece) { append_call_header(piece, function_name); });
-  return write_field(state, obj, Name::arguments, [&](PyObject* arguments) {
+  append_call_header(text, function_name);
+  return write_member(members, Name::arguments, [&](PyObject* arguments) {
     return read_items(state, arguments,
                       [&](PyObject* item) { return write_argument(state, item, text); });
   });
 }
 
-bool write_result_block(const ModuleState& state, PyObject* obj, NotationText& text) {
+bool write_result_block(const ModuleState& state, PyObject* obj, TextBuffer& text) {
+  Members members(state,
+                  {Name::output_schema, Name::records, Name::status, Name::error_message});
   std::vector<FunctionParam> output_schema;
-  if (!open_object(state, obj) ||
-      !read_field(state, obj, Name::output_schema, output_schema, read_params)) {
+  if (!members.open(obj) || !members.read(Name::output_schema, output_schema, read_params)) {
     return false;
   }
-  text.put_piece([&](std::string& piece) { append_result_header(piece, output_schema); });
-  if (!write_field(state, obj, Name::records, [&](PyObject* records) {
-        return write_records(state, records, text.buffer);
+  append_result_header(text, output_schema);
+  if (!write_member(members, Name::records, [&](PyObject* records) {
+        return write_records(state, records, text);
       })) {
     return false;
   }
   ResultStatus status = ResultStatus::Success;
   std::optional<std::string> error_message;
-  if (!read_field(state, obj, Name::status, status, read_status) ||
-      !read_optional_field(state, obj, Name::error_message, error_message)) {
+  if (!members.read(Name::status, status, read_status) ||
+      !members.read_optional(Name::error_message, error_message)) {
     return false;
   }
-  text.put_piece([&](std::string& piece) { append_result_end(piece, status, error_message); });
+  append_result_end(text, status, error_message);
   return true;
 }
 
-bool write_kind(const ModuleState& state, Name kind, PyObject* block, NotationText& text) {
+bool write_kind(const ModuleState& state, Name kind, PyObject* block, TextBuffer& text) {
   switch (kind) {
     case Name::Data: return write_data_block(state, block, text);
     case Name::Call: return write_call_block(state, block, text);
@@ -624,7 +639,7 @@ bool write_kind(const ModuleState& state, Name kind, PyObject* block, NotationTe
       // Schemas and catalogues are small: through the model and the writer.
       std::optional<AgentMessage> message = read_kind(state, kind, block);
       if (!message) return false;
-      text.buffer.put(write_message(*message));
+      text.put(write_message(*message));
       return true;
     }
   }
@@ -637,8 +652,7 @@ bool notation_from_py(const ModuleState& state, PyObject* obj, TextBuffer& text)
     case EnumShape::Name: refuse_bare_kind(state, obj); return false;
     case EnumShape::Mapping: {
       auto tagged = tagged_block(state, obj);
-      NotationText out{text, {}};
-      return tagged && write_kind(state, tagged->first, tagged->second.get(), out);
+      return tagged && write_kind(state, tagged->first, tagged->second.get(), text);
     }
     case EnumShape::Other: return fail_not_enum();
     case EnumShape::Failed: return false;

@@ -77,6 +77,15 @@ class TextBuffer {
     commit(p + text.size());
   }
 
+  // As for a std::string, so that one writer can fill either.
+  TextBuffer& operator+=(char c) {
+    put(c);
+    return *this;
+  }
+  TextBuffer& operator+=(std::string_view text) {
+    put(text);
+    return *this;
+  }
   // Makes room for `n` more bytes at once, when the writer knows what is coming.
   void expect(std::size_t n) {
     if (static_cast<std::size_t>(limit_ - cursor_) < n) reallocate(size() + n);

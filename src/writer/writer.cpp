@@ -5,7 +5,8 @@
 namespace tarvik {
 namespace {
 
-void line(std::string& out, std::string_view text) {
+template <class Out>
+void line(Out& out, std::string_view text) {
   out += text;
   out += '\n';
 }
@@ -17,7 +18,8 @@ void append_field(std::string& out, const SchemaField& field) {
 }
 
 // Parameters of a function carry "*" when required; result headers never do.
-void append_params(std::string& out, const std::vector<FunctionParam>& params, bool mark_required) {
+template <class Out>
+void append_params(Out& out, const std::vector<FunctionParam>& params, bool mark_required) {
   for (std::size_t i = 0; i < params.size(); ++i) {
     if (i > 0) out += '|';
     out += params[i].name;
@@ -98,28 +100,35 @@ void append_result(std::string& out, const ResultBlock& result) {
 
 }  // namespace
 
-void append_data_header(std::string& out) { line(out, "[DATA]"); }
+template <class Out>
+void append_data_header(Out& out) {
+  line(out, "[DATA]");
+}
 
-void append_call_header(std::string& out, std::string_view function_name) {
+template <class Out>
+void append_call_header(Out& out, std::string_view function_name) {
   out += "[CALL]\n[";
   out += function_name;
   out += "]\n";
 }
 
-void append_argument(std::string& out, std::string_view key, std::string_view value) {
+template <class Out>
+void append_argument(Out& out, std::string_view key, std::string_view value) {
   out += key;
   out += ':';
   out += value;
   out += '\n';
 }
 
-void append_result_header(std::string& out, const std::vector<FunctionParam>& output_schema) {
+template <class Out>
+void append_result_header(Out& out, const std::vector<FunctionParam>& output_schema) {
   out += "[RESULT]\n[";
   append_params(out, output_schema, false);
   out += "]\n";
 }
 
-void append_result_end(std::string& out, ResultStatus status,
+template <class Out>
+void append_result_end(Out& out, ResultStatus status,
                        std::optional<std::string_view> error_message) {
   line(out, "[STATUS:str]");
   line(out, status == ResultStatus::Success ? "SUCCESS" : "ERROR");
@@ -127,7 +136,8 @@ void append_result_end(std::string& out, ResultStatus status,
   if (error_message) line(out, *error_message);
 }
 
-void append_type_word(std::string& out, const DslType& type) {
+template <class Out>
+void append_type_word(Out& out, const DslType& type) {
   std::visit(Overloaded{
                  [&](const dsl::Int&) { out += "int"; },
                  [&](const dsl::Str&) { out += "str"; },
@@ -142,6 +152,19 @@ void append_type_word(std::string& out, const DslType& type) {
              },
              type);
 }
+
+// The pieces are written into the strings of the model's writer and into the buffers of
+// callers that write straight from another form.
+#define TARVIK_PIECES_FOR(Out)                                                                 \
+  template void append_data_header(Out&);                                                      \
+  template void append_call_header(Out&, std::string_view);                                    \
+  template void append_argument(Out&, std::string_view, std::string_view);                     \
+  template void append_result_header(Out&, const std::vector<FunctionParam>&);                 \
+  template void append_result_end(Out&, ResultStatus, std::optional<std::string_view>);        \
+  template void append_type_word(Out&, const DslType&);
+TARVIK_PIECES_FOR(std::string)
+TARVIK_PIECES_FOR(TextBuffer)
+#undef TARVIK_PIECES_FOR
 
 std::string type_word(const DslType& type) {
   std::string out;

@@ -21,13 +21,19 @@ void append_message(std::string& out, const AgentMessage& message);
 
 // The pieces of the text of data, call and result messages, for callers that hold such a
 // message in another form than the model (the Python module writes straight from Python
-// objects). append_message writes these messages with the same pieces.
-void append_data_header(std::string& out);                                   // "[DATA]"
-void append_call_header(std::string& out, std::string_view function_name);  // "[CALL]", "[name]"
-void append_argument(std::string& out, std::string_view key, std::string_view value);
+// objects). append_message writes these messages with the same pieces. `Out` is a
+// std::string or a TextBuffer.
+template <class Out>
+void append_data_header(Out& out);  // "[DATA]"
+template <class Out>
+void append_call_header(Out& out, std::string_view function_name);  // "[CALL]", "[name]"
+template <class Out>
+void append_argument(Out& out, std::string_view key, std::string_view value);
 // "[RESULT]" and the column header; the records follow, then append_result_end.
-void append_result_header(std::string& out, const std::vector<FunctionParam>& output_schema);
-void append_result_end(std::string& out, ResultStatus status,
+template <class Out>
+void append_result_header(Out& out, const std::vector<FunctionParam>& output_schema);
+template <class Out>
+void append_result_end(Out& out, ResultStatus status,
                        std::optional<std::string_view> error_message);
 
 // One record line, written value by value: "|" between values, "_" for an empty one.
@@ -83,7 +89,8 @@ class RecordLine {
 };
 
 // The notation's word for a column type: "int", "str", "float", "any" or "@label.field".
-void append_type_word(std::string& out, const DslType& type);
+template <class Out>
+void append_type_word(Out& out, const DslType& type);
 std::string type_word(const DslType& type);
 
 }  // namespace tarvik

@@ -145,6 +145,39 @@ def test_serialize_refuses_a_bad_argument(argument, error):
     assert str(caught.value) == error
 
 
+def rebuilt_keys(value, make_key):
+    """`value` with every dict key replaced by make_key(key), recursively."""
+    if isinstance(value, dict):
+        return {make_key(key): rebuilt_keys(item, make_key) for key, item in value.items()}
+    if isinstance(value, list):
+        return [rebuilt_keys(item, make_key) for item in value]
+    return value
+
+
+@pytest.mark.parametrize("make_key", [
+    # Equal to the names serialize looks for, but other objects than the module's own.
+    pytest.param(lambda key: "".join(list(key)), id="fresh-str"),
+    pytest.param(Text, id="str-subclass"),
+])
+@pytest.mark.parametrize("text", TEXTS)
+def test_serialize_finds_members_by_equal_keys(text, make_key):
+    for message in tarvik.parse(text):
+        assert tarvik.serialize(rebuilt_keys(message, make_key)) == tarvik.serialize(message)
+
+
+@pytest.mark.parametrize("block, error", [
+    pytest.param({"function_name": "f", "arguments": [], 1: "x"},
+                 "dict keys must have type str", id="key-not-str"),
+    pytest.param({"function_name": "f"}, "missing field `arguments`", id="missing"),
+    pytest.param({"function_name": 5}, "unexpected type: int object, expected str",
+                 id="bad-before-missing"),
+])
+def test_serialize_reports_members_in_order(block, error):
+    with pytest.raises(ValueError) as caught:
+        tarvik.serialize({"Call": block})
+    assert str(caught.value) == error
+
+
 @pytest.mark.parametrize("enabled", [True, False], ids=["collector-on", "collector-off"])
 @pytest.mark.parametrize("text", [
     pytest.param(tarvik.from_json(workloads.orders_document(300)), id="orders"),
