@@ -607,14 +607,30 @@ bool write_call_block(const ModuleState& state, PyObject* obj, TextBuffer& text)
   });
 }
 
+// "[RESULT]" and the column header, each column written as soon as it is read.
+bool write_result_columns(const ModuleState& state, PyObject* columns, TextBuffer& text) {
+  append_result_header_start(text);
+  FunctionParam column;  // reused: one column at a time
+  std::size_t index = 0;
+  if (!read_items(state, columns, [&](PyObject* item) {
+        if (!read_param(state, item, column)) return false;
+        append_result_column(text, index++, column);
+        return true;
+      })) {
+    return false;
+  }
+  append_result_header_end(text);
+  return true;
+}
+
 bool write_result_block(const ModuleState& state, PyObject* obj, TextBuffer& text) {
   Members members(state,
                   {Name::output_schema, Name::records, Name::status, Name::error_message});
-  std::vector<FunctionParam> output_schema;
-  if (!members.open(obj) || !members.read(Name::output_schema, output_schema, read_params)) {
+  if (!members.open(obj) || !write_member(members, Name::output_schema, [&](PyObject* columns) {
+        return write_result_columns(state, columns, text);
+      })) {
     return false;
   }
-  append_result_header(text, output_schema);
   if (!write_member(members, Name::records, [&](PyObject* records) {
         return write_records(state, records, text);
       })) {

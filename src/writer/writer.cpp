@@ -19,14 +19,17 @@ void append_field(std::string& out, const SchemaField& field) {
 
 // Parameters of a function carry "*" when required; result headers never do.
 template <class Out>
+void append_param(Out& out, std::size_t index, const FunctionParam& param, bool mark_required) {
+  if (index > 0) out += '|';
+  out += param.name;
+  out += ':';
+  append_type_word(out, param.param_type);
+  if (mark_required && param.required) out += '*';
+}
+
+template <class Out>
 void append_params(Out& out, const std::vector<FunctionParam>& params, bool mark_required) {
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    if (i > 0) out += '|';
-    out += params[i].name;
-    out += ':';
-    append_type_word(out, params[i].param_type);
-    if (mark_required && params[i].required) out += '*';
-  }
+  for (std::size_t i = 0; i < params.size(); ++i) append_param(out, i, params[i], mark_required);
 }
 
 void append_schema(std::string& out, const SchemaBlock& schema) {
@@ -122,8 +125,23 @@ void append_argument(Out& out, std::string_view key, std::string_view value) {
 
 template <class Out>
 void append_result_header(Out& out, const std::vector<FunctionParam>& output_schema) {
-  out += "[RESULT]\n[";
+  append_result_header_start(out);
   append_params(out, output_schema, false);
+  append_result_header_end(out);
+}
+
+template <class Out>
+void append_result_header_start(Out& out) {
+  out += "[RESULT]\n[";
+}
+
+template <class Out>
+void append_result_column(Out& out, std::size_t index, const FunctionParam& column) {
+  append_param(out, index, column, false);
+}
+
+template <class Out>
+void append_result_header_end(Out& out) {
   out += "]\n";
 }
 
@@ -160,6 +178,9 @@ void append_type_word(Out& out, const DslType& type) {
   template void append_call_header(Out&, std::string_view);                                    \
   template void append_argument(Out&, std::string_view, std::string_view);                     \
   template void append_result_header(Out&, const std::vector<FunctionParam>&);                 \
+  template void append_result_header_start(Out&);                                              \
+  template void append_result_column(Out&, std::size_t, const FunctionParam&);                 \
+  template void append_result_header_end(Out&);                                                \
   template void append_result_end(Out&, ResultStatus, std::optional<std::string_view>);        \
   template void append_type_word(Out&, const DslType&);
 TARVIK_PIECES_FOR(std::string)

@@ -32,6 +32,14 @@ void append_argument(Out& out, std::string_view key, std::string_view value);
 // "[RESULT]" and the column header; the records follow, then append_result_end.
 template <class Out>
 void append_result_header(Out& out, const std::vector<FunctionParam>& output_schema);
+// The same header for a caller that writes each column as it reads it: the start, then the
+// columns by index (from 0), then the end.
+template <class Out>
+void append_result_header_start(Out& out);
+template <class Out>
+void append_result_column(Out& out, std::size_t index, const FunctionParam& column);
+template <class Out>
+void append_result_header_end(Out& out);
 template <class Out>
 void append_result_end(Out& out, ResultStatus status,
                        std::optional<std::string_view> error_message);
