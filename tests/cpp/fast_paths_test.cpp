@@ -221,6 +221,11 @@ TEST(AppendDouble, WritesTheShortestDigitsInTheDocumentForm) {
     // Decimals of a few places, as documents hold them, and doubles of any bits.
     const double scale = std::pow(10.0, static_cast<double>(below(8)));
     values.push_back(static_cast<double>(below(100'000'000)) / scale);
+    // Up to 17 significant digits at every magnitude the positional form covers, where the
+    // short path gives way to to_chars, and numbers with many trailing zeros.
+    const double wide_scale = std::pow(10.0, static_cast<double>(below(23)));
+    values.push_back(static_cast<double>(below(std::size_t{1} << 53)) / wide_scale);
+    values.push_back(static_cast<double>(below(1000) * 1'000'000'000'000) / wide_scale);
     std::uint64_t raw = bits(rng());
     double any = 0;
     std::memcpy(&any, &raw, sizeof any);
