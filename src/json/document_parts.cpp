@@ -58,7 +58,8 @@ DocumentParts parts_of(const std::vector<AgentMessage>& messages) {
 DocumentCollector::DocumentCollector(std::string_view text) : text_(text) {
   // Room for a value in every three bytes and a record in every eight: more than a text
   // holds, so that reading never regrows (copying all that was read into fresh pages). The
-  // room that stays unused is never touched, so it costs no memory.
+  // room that stays unused is never touched, so it costs no memory (large pages are taken
+  // only where written).
   parts_.cells.reserve(text.size() / 3 + 1);
   parts_.starts.reserve(text.size() / 8 + 2);
 }

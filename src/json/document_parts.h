@@ -14,6 +14,7 @@
 
 #include "model/message.h"
 #include "parser/message_sink.h"
+#include "writer/large_pages.h"
 
 namespace tarvik::json {
 
@@ -59,8 +60,8 @@ struct DocumentParts {
   std::optional<ResultParts> last_result;
 
   // Every record's values, record after record: record i is cells[starts[i], starts[i + 1]).
-  std::vector<std::string_view> cells;
-  std::vector<std::size_t> starts{0};
+  std::vector<std::string_view, LargePageAllocator<std::string_view>> cells;
+  std::vector<std::size_t, LargePageAllocator<std::size_t>> starts{0};
 
   std::size_t record_count() const noexcept { return starts.size() - 1; }
   RecordView record(std::size_t i) const noexcept {

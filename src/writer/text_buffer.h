@@ -13,9 +13,8 @@
 #include <string>
 #include <string_view>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "writer/large_pages.h"
+
 
 namespace tarvik {
 
@@ -119,22 +118,6 @@ class TextBuffer {
     data_ = static_cast<char*>(moved);
     cursor_ = data_ + written;
     limit_ = data_ + capacity;
-  }
-
-  // A text of many megabytes is written into fresh memory each time, and on virtual machines
-  // the fault taken on each first touch of a 4 KiB page costs more than writing the page:
-  // the kernel is asked to back the block with 2 MiB pages where it can. Only a hint; nothing
-  // changes when it is refused.
-  static void ask_for_large_pages([[maybe_unused]] void* block,
-                                  [[maybe_unused]] std::size_t capacity) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-    if (capacity < 2 * kLargePage) return;
-    const auto at = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (at + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t last = (at + capacity) & ~(kLargePage - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
   }
 
   char* data_ = nullptr;
