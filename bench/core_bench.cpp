@@ -173,20 +173,39 @@ void NotationToTape(benchmark::State& state, const Workload& (*workload)()) {
 
 // The least that reading into the model costs: the records of W1 made from values already
 // cut out of the text (each record a vector of strings, as the model holds it) and dropped
-// again, without reading anything.
+// again, without reading anything. The values lie one after another in one text, as in the
+// notation, their views in one array, and the list of records is sized up front.
 void ModelRecordsOnly(benchmark::State& state) {
   const Workload& w = table();
-  std::vector<std::vector<std::string_view>> values;
+  std::string text;
+  std::vector<std::size_t> value_ends;
+  std::vector<std::size_t> ends;
   for (const AgentMessage& m : w.messages) {
     if (const auto* data = std::get_if<tarvik::DataBlock>(&m)) {
       for (const tarvik::Record& record : data->records) {
-        values.emplace_back(record.begin(), record.end());
+        for (const std::string& value : record) {
+          text += value;
+          value_ends.push_back(text.size());
+        }
+        ends.push_back(value_ends.size());
       }
     }
   }
+  std::vector<std::string_view> values;
+  std::size_t start = 0;
+  for (const std::size_t end : value_ends) {
+    values.push_back(std::string_view(text).substr(start, end - start));
+    start = end;
+  }
   for (auto _ : state) {
     std::vector<tarvik::Record> records;
-    for (const auto& record : values) records.emplace_back(record.begin(), record.end());
+    records.reserve(ends.size());
+    std::size_t first = 0;
+    for (const std::size_t end : ends) {
+      records.emplace_back(values.begin() + static_cast<std::ptrdiff_t>(first),
+                           values.begin() + static_cast<std::ptrdiff_t>(end));
+      first = end;
+    }
     benchmark::DoNotOptimize(records);
   }
   count_bytes(state, w, w.notation.size());
