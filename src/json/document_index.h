@@ -23,7 +23,7 @@ namespace tarvik::json {
 class RecordsByValue {
  public:
   // Groups the records that have the column.
-  RecordsByValue(const std::vector<RecordView>& records, std::size_t column);
+  RecordsByValue(const RecordList& records, std::size_t column);
 
   // The records whose value in the column is `value`; none when no record has it.
   std::span<const RecordView* const> find(std::string_view value) const noexcept;
@@ -31,7 +31,7 @@ class RecordsByValue {
  private:
   TextIndex groups_;                   // value -> group, numbered by first appearance
   std::vector<std::uint32_t> starts_;  // group g is members_[starts_[g], starts_[g + 1])
-  std::vector<const RecordView*> members_;
+  std::vector<const RecordView*, LargePageAllocator<const RecordView*>> members_;
 };
 
 struct LabelEntry;
@@ -50,7 +50,7 @@ struct LabelEntry {
   bool has_back_link = false;           // the schema has a field whose name begins with @
   // Of every Data message with this label, in order. Nesting tells records apart by their
   // address here, which stays fixed once the index is built.
-  std::vector<RecordView> records;
+  RecordList records;
   std::size_t expected_records = 0;  // how many records the Data messages hold in all
   // The first record (in record order) for each first value, as its place in `records`;
   // records without values are absent. Filled only for data sets that a Reference column or

@@ -33,6 +33,9 @@ class RecordView {
   std::size_t count_;
 };
 
+// Many records' views, as the document index keeps them per label.
+using RecordList = std::vector<RecordView, LargePageAllocator<RecordView>>;
+
 // Records [first, end) of DocumentParts::record.
 struct RecordRange {
   std::size_t first = 0;

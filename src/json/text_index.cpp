@@ -103,7 +103,7 @@ void TextIndex::reserve(std::size_t count) {
 }
 
 void TextIndex::switch_to_hashing() {
-  std::vector<Slot> counters = std::move(slots_);
+  auto counters = std::move(slots_);
   slots_.clear();
   counters_only_ = false;
   std::size_t slot_count = 16;
@@ -118,7 +118,7 @@ void TextIndex::switch_to_hashing() {
 void TextIndex::grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
 
 void TextIndex::rehash(std::size_t slot_count) {
-  std::vector<Slot> old = std::move(slots_);
+  auto old = std::move(slots_);
   slots_.assign(slot_count, Slot{});
   size_ = 0;
   for (const Slot& slot : old) {

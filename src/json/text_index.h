@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "writer/large_pages.h"
+
 namespace tarvik::json {
 
 class TextIndex {
@@ -52,7 +54,7 @@ class TextIndex {
   std::size_t expected_ = 0;  // as reserved
   // While counters_only_: slot i holds the key that spells i. Afterwards: a power of two in
   // size, at most half full, keys placed by hash.
-  std::vector<Slot> slots_;
+  std::vector<Slot, LargePageAllocator<Slot>> slots_;
   std::size_t size_ = 0;
 };
 
