@@ -168,7 +168,8 @@ void link_children(DocumentIndex& index) {
 
 RecordsByValue::RecordsByValue(const RecordList& records, std::size_t column) {
   // Number the groups and count their members...
-  std::vector<std::uint32_t, LargePageAllocator<std::uint32_t>> group_of(records.size(), UINT32_MAX);
+  std::vector<std::uint32_t, LargePageAllocator<std::uint32_t>> group_of(records.size(),
+                                                                         UINT32_MAX);
   std::vector<std::uint32_t> counts;
   groups_.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {

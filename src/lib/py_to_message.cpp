@@ -260,7 +260,8 @@ bool fail_not_enum() { return fail_value("expected either a str or dict for enum
 // The one entry of a tagged-union mapping, its key checked to be a str; false with the error
 // set.
 bool single_entry(PyObject* mapping, PyRef& key, PyRef& value) {
-  const Py_ssize_t size = PyDict_CheckExact(mapping) ? PyDict_Size(mapping) : PyObject_Size(mapping);
+  const Py_ssize_t size =
+      PyDict_CheckExact(mapping) ? PyDict_Size(mapping) : PyObject_Size(mapping);
   if (size < 0) return false;
   if (size == 1) {
     for_each_entry(mapping, [&](PyObject* k, PyObject* v) {

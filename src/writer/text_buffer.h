@@ -15,7 +15,6 @@
 
 #include "writer/large_pages.h"
 
-
 namespace tarvik {
 
 // Copies `n` bytes. Texts are mostly a few bytes long, where a library call costs more than
