@@ -9,10 +9,13 @@
 namespace tarvik {
 namespace {
 
+std::string_view trimmed(const char* start, const char* end) noexcept {
+  return trim(std::string_view(start, static_cast<std::size_t>(end - start)));
+}
+
 // The value between two bars: trimmed, and empty for a lone "_".
 std::string_view value_between(const char* start, const char* end) noexcept {
-  const std::string_view value =
-      trim(std::string_view(start, static_cast<std::size_t>(end - start)));
+  const std::string_view value = trimmed(start, end);
   return value == "_" ? std::string_view() : value;
 }
 
@@ -20,8 +23,7 @@ std::string_view value_between(const char* start, const char* end) noexcept {
 // byte without first asking whether there is one, a branch on the length that the processor
 // would guess wrong for many values.
 std::string_view value_before_readable(const char* start, const char* end) noexcept {
-  const std::string_view value =
-      trim(std::string_view(start, static_cast<std::size_t>(end - start)));
+  const std::string_view value = trimmed(start, end);
   // Zero exactly for "_": length and first byte are both compared, with no branch between,
   // and the length is then kept or cleared with a mask rather than a choice to be guessed.
   const std::size_t other = (value.size() ^ 1u) |
